@@ -1,0 +1,284 @@
+#pragma once
+// Types and terms of System F as immutable, shared, reference-counted nodes.
+//
+//   Type = Base | TBool | Type :-> Type | TVar Int64 | ForAll Type
+//   Expr = Con | Var Int64 | Lam Type Expr | Expr :@: Expr | Cond Expr Expr Expr
+//        | BTrue | BFalse | TLam Expr | TApp Expr Type
+//
+// A handle (BasicType<Tag>, BasicExpr<Tag>) is one pointer, never null, and cheap to copy.
+// The Tag makes the reference calculus and the mutant calculus distinct C++ types that
+// share one node representation. Nullary alternatives and small indices are static nodes
+// that are never counted; every other node is pooled and released without recursion.
+
+#include <array>
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+namespace quorvane::calculus {
+
+/// The alternatives of Type, in declaration order (the order decides the ordering).
+enum class TypeKind : std::uint8_t { Base, TBool, Arrow, TVar, ForAll };
+/// The alternatives of Expr, in declaration order (the order decides the ordering).
+enum class ExprKind : std::uint8_t { Con, Var, Lam, Apply, Cond, BTrue, BFalse, TLam, TApp };
+
+/// Names one calculus: values of different calculi are distinct C++ types.
+template <int Id>
+struct CalculusTag {
+  /// The context level at which the printer renders a sub-term.
+  enum class Precedence : std::uint8_t { Outer, App, Inner };
+};
+/// The reference calculus.
+using ReferenceTag = CalculusTag<0>;
+/// The mutant calculus.
+using MutantTag = CalculusTag<1>;
+
+namespace detail {
+
+/// Reference count of a static node: never incremented, decremented or freed.
+inline constexpr std::uint32_t kImmortal = 0xffffffffu;
+/// Indices 0..kSmallIndices-1 of Var and TVar are static nodes.
+inline constexpr std::int64_t kSmallIndices = 64;
+
+struct TypeNode {
+  std::uint32_t rc;
+  TypeKind kind;
+  std::int64_t index;  // TVar
+  const TypeNode* a;   // Arrow argument, ForAll body
+  const TypeNode* b;   // Arrow result
+};
+
+struct ExprNode {
+  std::uint32_t rc;
+  ExprKind kind;
+  std::int64_t index;  // Var
+  const void* p0;      // Lam annotation (TypeNode), TApp term, Apply function, Cond condition, TLam body
+  const void* p1;      // Lam body, TApp type (TypeNode), Apply argument, Cond then-branch
+  const void* p2;      // Cond else-branch
+};
+
+void destroyType(const TypeNode* n) noexcept;
+void destroyExpr(const ExprNode* n) noexcept;
+TypeNode* allocType();
+ExprNode* allocExpr();
+
+inline void retain(const TypeNode* n) noexcept {
+  if (n->rc != kImmortal)
+    std::atomic_ref<std::uint32_t>(const_cast<TypeNode*>(n)->rc).fetch_add(1, std::memory_order_relaxed);
+}
+inline void retain(const ExprNode* n) noexcept {
+  if (n->rc != kImmortal)
+    std::atomic_ref<std::uint32_t>(const_cast<ExprNode*>(n)->rc).fetch_add(1, std::memory_order_relaxed);
+}
+inline void release(const TypeNode* n) noexcept {
+  if (n->rc != kImmortal &&
+      std::atomic_ref<std::uint32_t>(const_cast<TypeNode*>(n)->rc).fetch_sub(1, std::memory_order_acq_rel) == 1)
+    destroyType(n);
+}
+inline void release(const ExprNode* n) noexcept {
+  if (n->rc != kImmortal &&
+      std::atomic_ref<std::uint32_t>(const_cast<ExprNode*>(n)->rc).fetch_sub(1, std::memory_order_acq_rel) == 1)
+    destroyExpr(n);
+}
+
+extern constinit TypeNode kBaseNode;
+extern constinit TypeNode kTBoolNode;
+extern constinit std::array<TypeNode, kSmallIndices> kTVarNodes;
+extern constinit ExprNode kConNode;
+extern constinit ExprNode kBTrueNode;
+extern constinit ExprNode kBFalseNode;
+extern constinit std::array<ExprNode, kSmallIndices> kVarNodes;
+
+bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept;
+bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept;
+std::strong_ordering typeCompare(const TypeNode* x, const TypeNode* y) noexcept;
+std::strong_ordering exprCompare(const ExprNode* x, const ExprNode* y) noexcept;
+
+const TypeNode* makeTVar(std::int64_t i);
+const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b);  // takes ownership of a, b
+const TypeNode* makeForAll(const TypeNode* b);                     // takes ownership of b
+const ExprNode* makeVar(std::int64_t i);
+const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2);  // owns children
+
+}  // namespace detail
+
+/// A System F type; the Tag names the calculus it belongs to.
+template <class Tag>
+class BasicType {
+ public:
+  BasicType(const BasicType& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  BasicType(BasicType&& o) noexcept : n_(std::exchange(o.n_, &detail::kBaseNode)) {}
+  BasicType& operator=(const BasicType& o) noexcept {
+    detail::retain(o.n_);
+    detail::release(std::exchange(n_, o.n_));
+    return *this;
+  }
+  BasicType& operator=(BasicType&& o) noexcept {
+    if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kBaseNode)));
+    return *this;
+  }
+  ~BasicType() { detail::release(n_); }
+
+  /// The base type, printed "()".
+  static BasicType Base() noexcept { return BasicType(&detail::kBaseNode); }
+  /// The boolean type, printed "B".
+  static BasicType TBool() noexcept { return BasicType(&detail::kTBoolNode); }
+  /// The function type from a to b (`:->`).
+  static BasicType Arrow(BasicType a, BasicType b) {
+    return BasicType(detail::makeArrow(a.take(), b.take()));
+  }
+  /// The type variable with de Bruijn index i.
+  static BasicType TVar(std::int64_t i) { return BasicType(detail::makeTVar(i)); }
+  /// The universal type binding one type variable in its body.
+  static BasicType ForAll(BasicType b) { return BasicType(detail::makeForAll(b.take())); }
+
+  /// Which alternative this is.
+  TypeKind kind() const noexcept { return n_->kind; }
+  /// The index of a TVar.
+  std::int64_t index() const noexcept { return n_->index; }
+  /// The argument type of an arrow.
+  BasicType argument() const noexcept { return borrow(n_->a); }
+  /// The result type of an arrow.
+  BasicType result() const noexcept { return borrow(n_->b); }
+  /// The body of a ForAll.
+  BasicType body() const noexcept { return borrow(n_->a); }
+
+  bool isArrow() const noexcept { return n_->kind == TypeKind::Arrow; }
+  bool isForAll() const noexcept { return n_->kind == TypeKind::ForAll; }
+  /// Whether both handles refer to the very same node.
+  bool same(const BasicType& o) const noexcept { return n_ == o.n_; }
+
+  friend bool operator==(const BasicType& x, const BasicType& y) noexcept {
+    return detail::typeEqual(x.n_, y.n_);
+  }
+  friend std::strong_ordering operator<=>(const BasicType& x, const BasicType& y) noexcept {
+    return detail::typeCompare(x.n_, y.n_);
+  }
+
+  /// The node behind the handle (for the calculus' own algorithms).
+  const detail::TypeNode* node() const noexcept { return n_; }
+  /// Adopts a node whose reference the caller owns.
+  static BasicType adopt(const detail::TypeNode* n) noexcept { return BasicType(n); }
+  /// Shares a node that someone else owns.
+  static BasicType borrow(const detail::TypeNode* n) noexcept {
+    detail::retain(n);
+    return BasicType(n);
+  }
+  /// Gives up the handle's reference to its node (the handle becomes Base).
+  const detail::TypeNode* take() noexcept { return std::exchange(n_, &detail::kBaseNode); }
+
+ private:
+  explicit BasicType(const detail::TypeNode* n) noexcept : n_(n) {}
+  const detail::TypeNode* n_;
+};
+
+/// A System F term; the Tag names the calculus it belongs to.
+template <class Tag>
+class BasicExpr {
+ public:
+  using Type = BasicType<Tag>;
+
+  BasicExpr(const BasicExpr& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  BasicExpr(BasicExpr&& o) noexcept : n_(std::exchange(o.n_, &detail::kConNode)) {}
+  BasicExpr& operator=(const BasicExpr& o) noexcept {
+    detail::retain(o.n_);
+    detail::release(std::exchange(n_, o.n_));
+    return *this;
+  }
+  BasicExpr& operator=(BasicExpr&& o) noexcept {
+    if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kConNode)));
+    return *this;
+  }
+  ~BasicExpr() { detail::release(n_); }
+
+  /// The constant of type Base, printed "#".
+  static BasicExpr Con() noexcept { return BasicExpr(&detail::kConNode); }
+  /// The term variable with de Bruijn index i.
+  static BasicExpr Var(std::int64_t i) { return BasicExpr(detail::makeVar(i)); }
+  /// The abstraction over a variable of type t.
+  static BasicExpr Lam(Type t, BasicExpr b) {
+    return make(ExprKind::Lam, t.take(), b.take(), nullptr);
+  }
+  /// The application of f to a (`:@:`).
+  static BasicExpr Apply(BasicExpr f, BasicExpr a) {
+    return make(ExprKind::Apply, f.take(), a.take(), nullptr);
+  }
+  /// The conditional.
+  static BasicExpr Cond(BasicExpr c, BasicExpr t, BasicExpr u) {
+    return make(ExprKind::Cond, c.take(), t.take(), u.take());
+  }
+  /// The boolean true, printed "T".
+  static BasicExpr BTrue() noexcept { return BasicExpr(&detail::kBTrueNode); }
+  /// The boolean false, printed "F".
+  static BasicExpr BFalse() noexcept { return BasicExpr(&detail::kBFalseNode); }
+  /// The type abstraction.
+  static BasicExpr TLam(BasicExpr b) { return make(ExprKind::TLam, b.take(), nullptr, nullptr); }
+  /// The type application of e to t.
+  static BasicExpr TApp(BasicExpr e, Type t) {
+    return make(ExprKind::TApp, e.take(), t.take(), nullptr);
+  }
+
+  /// Which alternative this is.
+  ExprKind kind() const noexcept { return n_->kind; }
+  /// The index of a Var.
+  std::int64_t index() const noexcept { return n_->index; }
+  /// The annotation of a Lam.
+  Type annotation() const noexcept { return Type::borrow(typeAt(n_->p0)); }
+  /// The body of a Lam or a TLam.
+  BasicExpr body() const noexcept {
+    return borrow(exprAt(n_->kind == ExprKind::Lam ? n_->p1 : n_->p0));
+  }
+  /// The function part of an application.
+  BasicExpr function() const noexcept { return borrow(exprAt(n_->p0)); }
+  /// The argument of an application.
+  BasicExpr argument() const noexcept { return borrow(exprAt(n_->p1)); }
+  /// The condition of a conditional.
+  BasicExpr condition() const noexcept { return borrow(exprAt(n_->p0)); }
+  /// The then-branch of a conditional.
+  BasicExpr thenBranch() const noexcept { return borrow(exprAt(n_->p1)); }
+  /// The else-branch of a conditional.
+  BasicExpr elseBranch() const noexcept { return borrow(exprAt(n_->p2)); }
+  /// The term of a type application.
+  BasicExpr term() const noexcept { return borrow(exprAt(n_->p0)); }
+  /// The type argument of a type application.
+  Type typeArgument() const noexcept { return Type::borrow(typeAt(n_->p1)); }
+
+  /// Whether both handles refer to the very same node.
+  bool same(const BasicExpr& o) const noexcept { return n_ == o.n_; }
+
+  friend bool operator==(const BasicExpr& x, const BasicExpr& y) noexcept {
+    return detail::exprEqual(x.n_, y.n_);
+  }
+  friend std::strong_ordering operator<=>(const BasicExpr& x, const BasicExpr& y) noexcept {
+    return detail::exprCompare(x.n_, y.n_);
+  }
+
+  /// The node behind the handle (for the calculus' own algorithms).
+  const detail::ExprNode* node() const noexcept { return n_; }
+  /// Adopts a node whose reference the caller owns.
+  static BasicExpr adopt(const detail::ExprNode* n) noexcept { return BasicExpr(n); }
+  /// Shares a node that someone else owns.
+  static BasicExpr borrow(const detail::ExprNode* n) noexcept {
+    detail::retain(n);
+    return BasicExpr(n);
+  }
+  /// Gives up the handle's reference to its node (the handle becomes Con).
+  const detail::ExprNode* take() noexcept { return std::exchange(n_, &detail::kConNode); }
+
+ private:
+  explicit BasicExpr(const detail::ExprNode* n) noexcept : n_(n) {}
+  static const detail::ExprNode* exprAt(const void* p) noexcept {
+    return static_cast<const detail::ExprNode*>(p);
+  }
+  static const detail::TypeNode* typeAt(const void* p) noexcept {
+    return static_cast<const detail::TypeNode*>(p);
+  }
+  static BasicExpr make(ExprKind k, const void* p0, const void* p1, const void* p2) {
+    return BasicExpr(detail::makeExpr(k, p0, p1, p2));
+  }
+  const detail::ExprNode* n_;
+};
+
+}  // namespace quorvane::calculus

@@ -1,0 +1,749 @@
+#pragma once
+// The rules of System F, written once over a fault policy and a calculus tag.
+//
+// The reference calculus passes NoFaults, whose on() is a constant false, so its code is
+// the plain rules. The mutant calculus passes Faults, which holds the run-time Mutant; each
+// fault shows as a one-line branch at the spot where it bends a rule. The type checker
+// always uses NoFaults.
+//
+// Inputs are borrowed node pointers, results are owned handles. A rebuilt node whose
+// children all came back pointer-equal is returned as the input node itself, so that
+// unchanged sub-terms stay shared.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quorvane/calculus/term.hpp"
+#include "quorvane/mutant.hpp"
+#include "quorvane/platform/lazy.hpp"
+
+namespace quorvane::calculus {
+
+using SystemFMutants::Mutant;
+
+/// The reference rules: no fault is ever on, decided at compile time.
+struct NoFaults {
+  static constexpr bool on(Mutant) noexcept { return false; }
+  static constexpr Mutant mutant() noexcept { return Mutant::NoMutant; }
+};
+
+/// The rules with the one run-time fault of a Mutant switched on.
+struct Faults {
+  Mutant m;
+  constexpr bool on(Mutant f) const noexcept { return m == f; }
+  constexpr Mutant mutant() const noexcept { return m; }
+};
+
+/// Counts of reduction work done on this thread; tests read them to check laziness.
+struct ReductionCounters {
+  std::uint64_t steps = 0;         // results of step
+  std::uint64_t contractions = 0;  // continuations started by eval
+};
+inline thread_local ReductionCounters reductionCounters;
+
+namespace core {
+
+using detail::ExprNode;
+using detail::TypeNode;
+
+// De Bruijn arithmetic wraps around in two's complement.
+inline std::int64_t inc(std::int64_t x) noexcept {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + 1u);
+}
+inline std::int64_t dec(std::int64_t x) noexcept {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - 1u);
+}
+
+inline const ExprNode* ex(const void* p) noexcept { return static_cast<const ExprNode*>(p); }
+inline const TypeNode* ty(const void* p) noexcept { return static_cast<const TypeNode*>(p); }
+
+template <class Tag>
+struct Calc {
+  using Type = BasicType<Tag>;
+  using Expr = BasicExpr<Tag>;
+
+  // ----- construction helpers -------------------------------------------------------------
+
+  static Type T(const TypeNode* n) { return Type::borrow(n); }
+  static Expr E(const void* n) { return Expr::borrow(ex(n)); }
+  static Type Ty(const void* n) { return Type::borrow(ty(n)); }
+
+  static Type arrow(const TypeNode* n, Type a, Type b) {
+    if (a.node() == n->a && b.node() == n->b) return T(n);
+    return Type::Arrow(std::move(a), std::move(b));
+  }
+  static Type forAll(const TypeNode* n, Type b) {
+    if (b.node() == n->a) return T(n);
+    return Type::ForAll(std::move(b));
+  }
+  static Expr lam(const ExprNode* n, Type t, Expr b) {
+    if (t.node() == n->p0 && b.node() == n->p1) return E(n);
+    return Expr::Lam(std::move(t), std::move(b));
+  }
+  static Expr apply(const ExprNode* n, Expr f, Expr a) {
+    if (f.node() == n->p0 && a.node() == n->p1) return E(n);
+    return Expr::Apply(std::move(f), std::move(a));
+  }
+  static Expr cond(const ExprNode* n, Expr c, Expr t, Expr u) {
+    if (c.node() == n->p0 && t.node() == n->p1 && u.node() == n->p2) return E(n);
+    return Expr::Cond(std::move(c), std::move(t), std::move(u));
+  }
+  static Expr tlam(const ExprNode* n, Expr b) {
+    if (b.node() == n->p0) return E(n);
+    return Expr::TLam(std::move(b));
+  }
+  static Expr tapp(const ExprNode* n, Expr g, Type t) {
+    if (g.node() == n->p0 && t.node() == n->p1) return E(n);
+    return Expr::TApp(std::move(g), std::move(t));
+  }
+  // The node n (a Cond, an application or a type application) with a new head part.
+  static Expr withHead(const ExprNode* n, Expr h) {
+    switch (n->kind) {
+      case ExprKind::Cond: return cond(n, std::move(h), E(n->p1), E(n->p2));
+      case ExprKind::Apply: return apply(n, std::move(h), E(n->p1));
+      case ExprKind::TApp: return tapp(n, std::move(h), Ty(n->p1));
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::Lam:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse:
+      case ExprKind::TLam: break;
+    }
+    return E(n);
+  }
+
+  // ----- shifts ---------------------------------------------------------------------------
+
+  template <class P>
+  static Type liftType(const P& p, std::int64_t n, const TypeNode* t) {
+    switch (t->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return T(t);
+      case TypeKind::Arrow: return arrow(t, liftType(p, n, t->a), liftType(p, n, t->b));
+      case TypeKind::TVar:
+        if (p.on(Mutant::LiftTypeTVar)) return Type::TVar(inc(t->index));
+        return t->index < n ? T(t) : Type::TVar(inc(t->index));
+      case TypeKind::ForAll:
+        return forAll(t, liftType(p, p.on(Mutant::LiftTypeForAll) ? n : inc(n), t->a));
+    }
+    return T(t);
+  }
+
+  template <class P>
+  static Expr tlift(const P& p, std::int64_t n, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return E(e);
+      case ExprKind::Lam: return lam(e, liftType(p, n, ty(e->p0)), tlift(p, n, ex(e->p1)));
+      case ExprKind::Apply: return apply(e, tlift(p, n, ex(e->p0)), tlift(p, n, ex(e->p1)));
+      case ExprKind::Cond:
+        return cond(e, tlift(p, n, ex(e->p0)), tlift(p, n, ex(e->p1)), tlift(p, n, ex(e->p2)));
+      case ExprKind::TLam:
+        return tlam(e, tlift(p, p.on(Mutant::LiftTNoIncr) ? n : inc(n), ex(e->p0)));
+      case ExprKind::TApp: return tapp(e, tlift(p, n, ex(e->p0)), liftType(p, n, ty(e->p1)));
+    }
+    return E(e);
+  }
+
+  template <class P>
+  static Expr lift(const P& p, std::int64_t n, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return E(e);
+      case ExprKind::Var:
+        if (p.on(Mutant::LiftVar)) return Expr::Var(inc(e->index));
+        return e->index < n ? E(e) : Expr::Var(inc(e->index));
+      case ExprKind::Lam:
+        return lam(e, Ty(e->p0), lift(p, p.on(Mutant::LiftLam) ? n : inc(n), ex(e->p1)));
+      case ExprKind::Apply: return apply(e, lift(p, n, ex(e->p0)), lift(p, n, ex(e->p1)));
+      case ExprKind::Cond:
+        return cond(e, lift(p, n, ex(e->p0)), lift(p, n, ex(e->p1)), lift(p, n, ex(e->p2)));
+      case ExprKind::TLam:
+        if (p.on(Mutant::LiftTLamA)) return E(e);
+        return tlam(e, lift(p, p.on(Mutant::LiftTLamB) ? inc(n) : n, ex(e->p0)));
+      case ExprKind::TApp:
+        if (p.on(Mutant::LiftTApp)) return E(e);
+        return tapp(e, lift(p, n, ex(e->p0)), Ty(e->p1));
+    }
+    return E(e);
+  }
+
+  // ----- substitutions --------------------------------------------------------------------
+
+  // The replacement as it arrives at one depth of the walk: the given value, or the parent's
+  // replacement shifted once for the binder in between. It is computed on first use and
+  // then shared by every occurrence below that binder.
+  enum class Shift : std::uint8_t { None, Lift, TLift, LiftType };
+
+  template <class P, class V>
+  struct Repl {
+    const P& p;
+    const Repl* parent;
+    Shift shift;
+    mutable std::optional<V> value;
+
+    const V& get() const {
+      if (!value) {
+        const V& base = parent->get();
+        if constexpr (std::is_same_v<V, Type>) {
+          value = liftType(p, 0, base.node());
+        } else {
+          value = shift == Shift::Lift ? lift(p, 0, base.node()) : tlift(p, 0, base.node());
+        }
+      }
+      return *value;
+    }
+    Repl under(Shift s) const { return Repl{p, this, s, std::nullopt}; }
+  };
+  template <class P>
+  using ReplT = Repl<P, Type>;
+  template <class P>
+  using ReplE = Repl<P, Expr>;
+
+  template <class P>
+  static Type substInType(const P& p, std::int64_t k, const ReplT<P>& s, const TypeNode* t) {
+    switch (t->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return T(t);
+      case TypeKind::Arrow:
+        return arrow(t, substInType(p, k, s, t->a), substInType(p, k, s, t->b));
+      case TypeKind::TVar: {
+        const std::int64_t x = t->index;
+        if (x == k) return s.get();
+        if (p.on(Mutant::SubstInTypeLT)) return x < k ? Type::TVar(dec(x)) : T(t);
+        if (x > k) return p.on(Mutant::SubstInTypeNoDecr) ? T(t) : Type::TVar(dec(x));
+        return T(t);
+      }
+      case TypeKind::ForAll: {
+        const std::int64_t k1 = p.on(Mutant::SubstInTypeNoIncr) ? k : inc(k);
+        if (p.on(Mutant::SubstInTypeNoLift)) return forAll(t, substInType(p, k1, s, t->a));
+        const ReplT<P> s1 = s.under(Shift::LiftType);
+        return forAll(t, substInType(p, k1, s1, t->a));
+      }
+    }
+    return T(t);
+  }
+
+  template <class P>
+  static Expr tSubst(const P& p, std::int64_t k, const ReplT<P>& s, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return E(e);
+      case ExprKind::Lam:
+        return lam(e, substInType(p, k, s, ty(e->p0)), tSubst(p, k, s, ex(e->p1)));
+      case ExprKind::Apply: return apply(e, tSubst(p, k, s, ex(e->p0)), tSubst(p, k, s, ex(e->p1)));
+      case ExprKind::Cond:
+        return cond(e, tSubst(p, k, s, ex(e->p0)), tSubst(p, k, s, ex(e->p1)),
+                    tSubst(p, k, s, ex(e->p2)));
+      case ExprKind::TLam: {
+        const std::int64_t k1 = p.on(Mutant::TSubstNoIncr) ? k : inc(k);
+        if (p.on(Mutant::TSubstNoLift)) return tlam(e, tSubst(p, k1, s, ex(e->p0)));
+        const ReplT<P> s1 = s.under(Shift::LiftType);
+        return tlam(e, tSubst(p, k1, s1, ex(e->p0)));
+      }
+      case ExprKind::TApp:
+        return tapp(e, tSubst(p, k, s, ex(e->p0)), substInType(p, k, s, ty(e->p1)));
+    }
+    return E(e);
+  }
+
+  template <class P>
+  static Expr subst(const P& p, std::int64_t k, const ReplE<P>& s, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return E(e);
+      case ExprKind::Var: {
+        const std::int64_t x = e->index;
+        if (x == k) return s.get();
+        if (p.on(Mutant::SubstLT)) return x < k ? Expr::Var(dec(x)) : E(e);
+        if (x > k) return p.on(Mutant::SubstVar) ? E(e) : Expr::Var(dec(x));
+        return E(e);
+      }
+      case ExprKind::Lam: {
+        const std::int64_t k1 = p.on(Mutant::SubstNoIncr) ? k : inc(k);
+        if (p.on(Mutant::SubstNoLift)) return lam(e, Ty(e->p0), subst(p, k1, s, ex(e->p1)));
+        const ReplE<P> s1 = s.under(Shift::Lift);
+        return lam(e, Ty(e->p0), subst(p, k1, s1, ex(e->p1)));
+      }
+      case ExprKind::Apply: {
+        Expr a = subst(p, k, s, ex(e->p1));
+        if (p.on(Mutant::SubstApp)) {
+          // The function part is put in for variable k of the replacement.
+          const ReplE<P> f{p, nullptr, Shift::None, E(e->p0)};
+          return Expr::Apply(subst(p, k, f, s.get().node()), std::move(a));
+        }
+        return apply(e, subst(p, k, s, ex(e->p0)), std::move(a));
+      }
+      case ExprKind::Cond:
+        return cond(e, subst(p, k, s, ex(e->p0)), subst(p, k, s, ex(e->p1)),
+                    subst(p, k, s, ex(e->p2)));
+      case ExprKind::TLam: {
+        if (p.on(Mutant::SubstNoLiftT)) return tlam(e, subst(p, k, s, ex(e->p0)));
+        const ReplE<P> s1 = s.under(Shift::TLift);
+        return tlam(e, subst(p, k, s1, ex(e->p0)));
+      }
+      case ExprKind::TApp: return tapp(e, subst(p, k, s, ex(e->p0)), Ty(e->p1));
+    }
+    return E(e);
+  }
+
+  template <class P>
+  static Type substInType(const P& p, std::int64_t k, Type s, const TypeNode* t) {
+    const ReplT<P> r{p, nullptr, Shift::None, std::move(s)};
+    return substInType(p, k, r, t);
+  }
+  template <class P>
+  static Expr tSubst(const P& p, std::int64_t k, Type s, const ExprNode* e) {
+    const ReplT<P> r{p, nullptr, Shift::None, std::move(s)};
+    return tSubst(p, k, r, e);
+  }
+  template <class P>
+  static Expr subst(const P& p, std::int64_t k, Expr s, const ExprNode* e) {
+    const ReplE<P> r{p, nullptr, Shift::None, std::move(s)};
+    return subst(p, k, r, e);
+  }
+
+  // ----- typing ---------------------------------------------------------------------------
+
+  static bool wellFormedType(std::int64_t n, const TypeNode* t) {
+    for (;;) {
+      switch (t->kind) {
+        case TypeKind::Base:
+        case TypeKind::TBool: return true;
+        case TypeKind::Arrow:
+          if (!wellFormedType(n, t->a)) return false;
+          t = t->b;
+          break;
+        case TypeKind::TVar: return t->index < n && t->index >= 0;
+        case TypeKind::ForAll:
+          n = inc(n);
+          t = t->a;
+          break;
+      }
+    }
+  }
+
+  // The context holds the type of Var 0 at its back.
+  static std::optional<Type> typeOf(std::int64_t n, std::vector<Type>& ctx, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con: return Type::Base();
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return Type::TBool();
+      case ExprKind::Var: {
+        const std::int64_t x = e->index;
+        if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return std::nullopt;
+        return ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+      }
+      case ExprKind::Lam: {
+        if (!wellFormedType(n, ty(e->p0))) return std::nullopt;
+        ctx.push_back(Ty(e->p0));
+        std::optional<Type> r = typeOf(n, ctx, ex(e->p1));
+        ctx.pop_back();
+        if (!r) return std::nullopt;
+        return Type::Arrow(Ty(e->p0), std::move(*r));
+      }
+      case ExprKind::Apply: {
+        std::optional<Type> tf = typeOf(n, ctx, ex(e->p0));
+        if (!tf) return std::nullopt;
+        std::optional<Type> ta = typeOf(n, ctx, ex(e->p1));
+        if (!ta) return std::nullopt;
+        if (tf->kind() != TypeKind::Arrow || !detail::typeEqual(tf->node()->a, ta->node()))
+          return std::nullopt;
+        return T(tf->node()->b);
+      }
+      case ExprKind::Cond: {
+        std::optional<Type> tc = typeOf(n, ctx, ex(e->p0));
+        if (!tc) return std::nullopt;
+        std::optional<Type> tt = typeOf(n, ctx, ex(e->p1));
+        if (!tt) return std::nullopt;
+        std::optional<Type> tu = typeOf(n, ctx, ex(e->p2));
+        if (!tu) return std::nullopt;
+        if (tc->kind() != TypeKind::TBool || *tt != *tu) return std::nullopt;
+        return tt;
+      }
+      case ExprKind::TLam: {
+        std::vector<Type> shifted;
+        shifted.reserve(ctx.size());
+        for (const Type& t : ctx) shifted.push_back(liftType(NoFaults{}, 0, t.node()));
+        std::optional<Type> r = typeOf(inc(n), shifted, ex(e->p0));
+        if (!r) return std::nullopt;
+        return Type::ForAll(std::move(*r));
+      }
+      case ExprKind::TApp: {
+        std::optional<Type> tg = typeOf(n, ctx, ex(e->p0));
+        if (!tg) return std::nullopt;
+        if (!wellFormedType(n, ty(e->p1))) return std::nullopt;
+        if (tg->kind() != TypeKind::ForAll) return std::nullopt;
+        return substInType(NoFaults{}, 0, Ty(e->p1), tg->node()->a);
+      }
+    }
+    return std::nullopt;
+  }
+
+  static std::optional<Type> typeOf(std::int64_t n, const std::vector<Type>& ctx,
+                                    const Expr& e) {
+    std::vector<Type> reversed(ctx.rbegin(), ctx.rend());
+    return typeOf(n, reversed, e.node());
+  }
+
+  // ----- reduction ------------------------------------------------------------------------
+
+  // The contraction of (Lam ty b) :@: a, with the argument made only when needed.
+  template <class P, class Arg>
+  static Expr beta(const P& p, const ExprNode* lamNode, Arg&& arg) {
+    const ExprNode* b = ex(lamNode->p1);
+    if (p.on(Mutant::AppForgetSubst)) return E(b);
+    if (p.on(Mutant::SubstSwapped)) {
+      Expr a = arg();
+      return subst(p, 0, E(b), a.node());
+    }
+    return subst(p, 0, arg(), b);
+  }
+  // The contraction of TApp (TLam b) t.
+  template <class P>
+  static Expr tbeta(const P& p, const ExprNode* tlamNode, const TypeNode* t) {
+    const ExprNode* b = ex(tlamNode->p0);
+    if (p.on(Mutant::TAppForgetSubst)) return E(b);
+    return tSubst(p, 0, T(t), b);
+  }
+  // The branch taken by Cond BFalse t u.
+  template <class P>
+  static const ExprNode* falseBranch(const P& p, const ExprNode* condNode) {
+    return ex(p.on(Mutant::CondFalseToTrue) ? condNode->p1 : condNode->p2);
+  }
+
+  // The head part of a conditional, application or type application, or null.
+  static const ExprNode* headOf(const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Cond:
+      case ExprKind::Apply:
+      case ExprKind::TApp: return ex(e->p0);
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::Lam:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse:
+      case ExprKind::TLam: return nullptr;
+    }
+    return nullptr;
+  }
+
+  // The contraction of e when e itself is a redex.
+  template <class P>
+  static std::optional<Expr> contract(const P& p, const ExprNode* e) {
+    const ExprNode* h = headOf(e);
+    if (h == nullptr) return std::nullopt;
+    return contractWith(p, e, h);
+  }
+
+  template <class P>
+  static std::optional<Expr> step(const P& p, const ExprNode* e) {
+    std::vector<const ExprNode*> path;
+    const ExprNode* cur = e;
+    std::optional<Expr> r;
+    while (!(r = contract(p, cur))) {
+      const ExprNode* h = headOf(cur);
+      if (h == nullptr) return std::nullopt;
+      path.push_back(cur);
+      cur = h;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) r = withHead(*it, std::move(*r));
+    ++reductionCounters.steps;
+    return r;
+  }
+
+  static bool canStep(const ExprNode* e) {
+    for (const ExprNode* h; (h = headOf(e)) != nullptr; e = h) {
+      switch (e->kind) {
+        case ExprKind::Cond:
+          if (h->kind == ExprKind::BTrue || h->kind == ExprKind::BFalse) return true;
+          break;
+        case ExprKind::Apply:
+          if (h->kind == ExprKind::Lam) return true;
+          break;
+        case ExprKind::TApp:
+          if (h->kind == ExprKind::TLam) return true;
+          break;
+        default: break;
+      }
+    }
+    return false;
+  }
+
+  template <class P>
+  static Lazy<Expr> stepTrace(P p, Expr e) {
+    for (;;) {
+      co_yield e;
+      std::optional<Expr> next = step(p, e.node());
+      if (!next) co_return;
+      e = std::move(*next);
+    }
+  }
+
+  // The structured trace: the trace of a head part, each term wrapped in the enclosing
+  // nodes, followed by the trace of the contraction once the head's trace has ended.
+  // The enclosing nodes are kept as a stack of frames, so that a continuation replaces
+  // its frame instead of nesting: an endless trace runs in constant stack depth.
+  template <class P>
+  static Lazy<Expr> evalTrace(P p, Expr e) {
+    std::vector<const ExprNode*> frames;  // enclosing nodes, outermost first
+    std::vector<Expr> keep;               // owns the frame nodes
+    Expr cur = std::move(e);
+    for (;;) {
+      for (const ExprNode* h; (h = headOf(cur.node())) != nullptr;) {
+        frames.push_back(cur.node());
+        keep.push_back(cur);
+        cur = E(h);
+      }
+      {
+        Expr shown = cur;
+        for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+          shown = withHead(*it, std::move(shown));
+        co_yield shown;
+      }
+      for (;;) {
+        if (frames.empty()) co_return;
+        const ExprNode* f = frames.back();
+        Expr owner = std::move(keep.back());
+        frames.pop_back();
+        keep.pop_back();
+        std::optional<Expr> next = contractWith(p, f, cur.node());
+        if (next) {
+          ++reductionCounters.contractions;
+          cur = std::move(*next);
+          break;
+        }
+        cur = withHead(f, std::move(cur));
+      }
+    }
+  }
+
+  // The contraction of the node f with its head part replaced by h, if that is a redex.
+  template <class P>
+  static std::optional<Expr> contractWith(const P& p, const ExprNode* f, const ExprNode* h) {
+    switch (f->kind) {
+      case ExprKind::Cond:
+        if (h->kind == ExprKind::BTrue) return E(f->p1);
+        if (h->kind == ExprKind::BFalse) return E(falseBranch(p, f));
+        return std::nullopt;
+      case ExprKind::Apply:
+        if (h->kind == ExprKind::Lam) return beta(p, h, [&] { return E(f->p1); });
+        return std::nullopt;
+      case ExprKind::TApp:
+        if (h->kind == ExprKind::TLam) return tbeta(p, h, ty(f->p1));
+        return std::nullopt;
+      default: return std::nullopt;
+    }
+  }
+
+  template <class P>
+  static Expr pstep(const P& p, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return E(e);
+      case ExprKind::Lam: return lam(e, Ty(e->p0), pstep(p, ex(e->p1)));
+      case ExprKind::TLam: return tlam(e, pstep(p, ex(e->p0)));
+      case ExprKind::Apply: {
+        Expr f = pstep(p, ex(e->p0));
+        if (f.kind() == ExprKind::Lam) return beta(p, f.node(), [&] { return pstep(p, ex(e->p1)); });
+        return apply(e, std::move(f), pstep(p, ex(e->p1)));
+      }
+      case ExprKind::Cond: {
+        Expr d = pstep(p, ex(e->p0));
+        if (d.kind() == ExprKind::BTrue) return pstep(p, ex(e->p1));
+        if (d.kind() == ExprKind::BFalse) return pstep(p, falseBranch(p, e));
+        return cond(e, std::move(d), pstep(p, ex(e->p1)), pstep(p, ex(e->p2)));
+      }
+      case ExprKind::TApp: {
+        Expr f = pstep(p, ex(e->p0));
+        if (f.kind() == ExprKind::TLam) return tbeta(p, f.node(), ty(e->p1));
+        return tapp(e, std::move(f), Ty(e->p1));
+      }
+    }
+    return E(e);
+  }
+
+  template <class P>
+  static Expr peval(const P& p, Expr e) {
+    for (;;) {
+      Expr next = pstep(p, e.node());
+      if (next == e) return e;
+      e = std::move(next);
+    }
+  }
+
+  // ----- measures -------------------------------------------------------------------------
+
+  static bool isHnf(const ExprNode* e) {
+    return e->kind != ExprKind::Apply && e->kind != ExprKind::Cond && e->kind != ExprKind::TApp;
+  }
+
+  static void vars(const ExprNode* e, std::vector<std::int64_t>& out) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return;
+      case ExprKind::Var: out.push_back(e->index); return;
+      case ExprKind::Lam: vars(ex(e->p1), out); return;
+      case ExprKind::Apply: vars(ex(e->p0), out), vars(ex(e->p1), out); return;
+      case ExprKind::Cond: vars(ex(e->p0), out), vars(ex(e->p1), out), vars(ex(e->p2), out); return;
+      case ExprKind::TLam:
+      case ExprKind::TApp: vars(ex(e->p0), out); return;
+    }
+  }
+
+  // Counts that wrap like the 64-bit integers they are.
+  static std::int64_t lambdas(const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return 0;
+      case ExprKind::Lam: return inc(lambdas(ex(e->p1)));
+      case ExprKind::Apply: return add(lambdas(ex(e->p0)), lambdas(ex(e->p1)));
+      case ExprKind::Cond:
+        return add(add(lambdas(ex(e->p0)), lambdas(ex(e->p1))), lambdas(ex(e->p2)));
+      case ExprKind::TLam:
+      case ExprKind::TApp: return lambdas(ex(e->p0));
+    }
+    return 0;
+  }
+
+  static std::int64_t size(const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return 1;
+      case ExprKind::Lam: return inc(size(ex(e->p1)));
+      case ExprKind::Apply: return inc(add(size(ex(e->p0)), size(ex(e->p1))));
+      case ExprKind::Cond: return inc(add(add(size(ex(e->p0)), size(ex(e->p1))), size(ex(e->p2))));
+      case ExprKind::TLam:
+      case ExprKind::TApp: return inc(size(ex(e->p0)));
+    }
+    return 1;
+  }
+
+  static std::int64_t add(std::int64_t a, std::int64_t b) {
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+  }
+
+  // ----- printer --------------------------------------------------------------------------
+
+  // Context levels: 0 Outer, 1 App, 2 Inner.
+  static void showType(std::string& out, int level, const TypeNode* t) {
+    switch (t->kind) {
+      case TypeKind::Base: out += "()"; return;
+      case TypeKind::TBool: out += "B"; return;
+      case TypeKind::TVar: out += std::to_string(t->index); return;
+      case TypeKind::Arrow: {
+        const bool wrap = 1 < level;
+        if (wrap) out += '(';
+        showType(out, 2, t->a);
+        out += "->";
+        showType(out, 1, t->b);
+        if (wrap) out += ')';
+        return;
+      }
+      case TypeKind::ForAll: {
+        const bool wrap = 0 < level;
+        if (wrap) out += '(';
+        out += "forall ";
+        showType(out, 0, t->a);
+        if (wrap) out += ')';
+        return;
+      }
+    }
+  }
+
+  static void showExpr(std::string& out, int level, const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con: out += "#"; return;
+      case ExprKind::Var: out += std::to_string(e->index); return;
+      case ExprKind::BTrue: out += "T"; return;
+      case ExprKind::BFalse: out += "F"; return;
+      case ExprKind::Lam: {
+        const bool wrap = 0 < level;
+        if (wrap) out += '(';
+        out += "lam ";
+        showType(out, 0, ty(e->p0));
+        out += ". ";
+        showExpr(out, 0, ex(e->p1));
+        if (wrap) out += ')';
+        return;
+      }
+      case ExprKind::Apply: {
+        const bool wrap = 1 < level;
+        if (wrap) out += '(';
+        showExpr(out, 1, ex(e->p0));
+        out += ' ';
+        showExpr(out, 2, ex(e->p1));
+        if (wrap) out += ')';
+        return;
+      }
+      case ExprKind::Cond:
+        // Own level Inner: never wrapped.
+        out += "if ";
+        showExpr(out, 0, ex(e->p0));
+        out += " then ";
+        showExpr(out, 0, ex(e->p1));
+        out += " else ";
+        showExpr(out, 0, ex(e->p2));
+        return;
+      case ExprKind::TLam: {
+        const bool wrap = 0 < level;
+        if (wrap) out += '(';
+        out += "Lam. ";
+        showExpr(out, 0, ex(e->p0));
+        if (wrap) out += ')';
+        return;
+      }
+      case ExprKind::TApp: {
+        const bool wrap = 1 < level;
+        if (wrap) out += '(';
+        showExpr(out, 1, ex(e->p0));
+        out += " [";
+        showType(out, 0, ty(e->p1));
+        out += ']';
+        if (wrap) out += ')';
+        return;
+      }
+    }
+  }
+
+  static void rnf(const TypeNode* t) {
+    switch (t->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool:
+      case TypeKind::TVar: return;
+      case TypeKind::Arrow: rnf(t->a), rnf(t->b); return;
+      case TypeKind::ForAll: rnf(t->a); return;
+    }
+  }
+  static void rnf(const ExprNode* e) {
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return;
+      case ExprKind::Lam: rnf(ty(e->p0)), rnf(ex(e->p1)); return;
+      case ExprKind::Apply: rnf(ex(e->p0)), rnf(ex(e->p1)); return;
+      case ExprKind::Cond: rnf(ex(e->p0)), rnf(ex(e->p1)), rnf(ex(e->p2)); return;
+      case ExprKind::TLam: rnf(ex(e->p0)); return;
+      case ExprKind::TApp: rnf(ex(e->p0)), rnf(ty(e->p1)); return;
+    }
+  }
+};
+
+}  // namespace core
+}  // namespace quorvane::calculus

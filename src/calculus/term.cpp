@@ -1,0 +1,289 @@
+// Node storage for types and terms: static nodes, pooled allocation, release without
+// recursion, and structural equality and ordering.
+
+#include "quorvane/calculus/term.hpp"
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace quorvane::calculus::detail {
+
+namespace {
+
+constexpr std::array<TypeNode, kSmallIndices> makeTVarNodes() {
+  std::array<TypeNode, kSmallIndices> nodes{};
+  for (std::int64_t i = 0; i < kSmallIndices; ++i)
+    nodes[static_cast<std::size_t>(i)] = TypeNode{kImmortal, TypeKind::TVar, i, nullptr, nullptr};
+  return nodes;
+}
+
+constexpr std::array<ExprNode, kSmallIndices> makeVarNodes() {
+  std::array<ExprNode, kSmallIndices> nodes{};
+  for (std::int64_t i = 0; i < kSmallIndices; ++i)
+    nodes[static_cast<std::size_t>(i)] =
+        ExprNode{kImmortal, ExprKind::Var, i, nullptr, nullptr, nullptr};
+  return nodes;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer every node is its own allocation, so that a use after release
+// is reported instead of being hidden by the pool.
+template <std::size_t Size>
+void* poolAlloc() {
+  return ::operator new(Size);
+}
+template <std::size_t Size>
+void poolFree(void* p) noexcept {
+  ::operator delete(p);
+}
+#else
+// A per-thread free list of fixed-size blocks carved from 64 KiB slabs. Slabs are never
+// returned: they stay reachable from one process-wide list, because a node may outlive
+// the thread that made it.
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+void keepSlab(void* slab) {
+  static std::mutex mutex;
+  static auto* slabs = new std::vector<void*>();
+  std::lock_guard<std::mutex> lock(mutex);
+  slabs->push_back(slab);
+}
+
+template <std::size_t Size>
+struct Pool {
+  static_assert(Size >= sizeof(FreeBlock) && Size % alignof(FreeBlock) == 0);
+  FreeBlock* head = nullptr;
+
+  void* alloc() {
+    if (head == nullptr) refill();
+    FreeBlock* b = head;
+    head = b->next;
+    return b;
+  }
+  void free(void* p) noexcept {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = head;
+    head = b;
+  }
+  void refill() {
+    constexpr std::size_t kSlab = 64 * 1024;
+    char* slab = static_cast<char*>(::operator new(kSlab));
+    keepSlab(slab);
+    for (std::size_t off = 0; off + Size <= kSlab; off += Size) free(slab + off);
+  }
+};
+
+template <std::size_t Size>
+Pool<Size>& pool() {
+  thread_local Pool<Size> p;
+  return p;
+}
+template <std::size_t Size>
+void* poolAlloc() {
+  return pool<Size>().alloc();
+}
+template <std::size_t Size>
+void poolFree(void* p) noexcept {
+  pool<Size>().free(p);
+}
+#endif
+
+// Drops one reference; true when the node is now unreferenced and must be freed.
+template <class Node>
+bool drop(const Node* n) noexcept {
+  return n->rc != kImmortal &&
+         std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc)
+                 .fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+// Frees an unreferenced node and every node that becomes unreferenced with it, using an
+// explicit work list so that a deep term cannot exhaust the stack.
+void destroyFrom(std::uintptr_t first) noexcept {
+  thread_local std::vector<std::uintptr_t> work;
+  const std::size_t base = work.size();
+  work.push_back(first);
+  while (work.size() > base) {
+    const std::uintptr_t item = work.back();
+    work.pop_back();
+    if (item & 1u) {
+      const auto* t = reinterpret_cast<const TypeNode*>(item & ~std::uintptr_t{1});
+      if ((t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) && drop(t->a))
+        work.push_back(reinterpret_cast<std::uintptr_t>(t->a) | 1u);
+      if (t->kind == TypeKind::Arrow && drop(t->b))
+        work.push_back(reinterpret_cast<std::uintptr_t>(t->b) | 1u);
+      poolFree<sizeof(TypeNode)>(const_cast<TypeNode*>(t));
+      continue;
+    }
+    const auto* e = reinterpret_cast<const ExprNode*>(item);
+    auto expr = [&](const void* p) {
+      const auto* c = static_cast<const ExprNode*>(p);
+      if (drop(c)) work.push_back(reinterpret_cast<std::uintptr_t>(c));
+    };
+    auto type = [&](const void* p) {
+      const auto* c = static_cast<const TypeNode*>(p);
+      if (drop(c)) work.push_back(reinterpret_cast<std::uintptr_t>(c) | 1u);
+    };
+    switch (e->kind) {
+      case ExprKind::Con:
+      case ExprKind::Var:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: break;
+      case ExprKind::Lam: type(e->p0), expr(e->p1); break;
+      case ExprKind::Apply: expr(e->p0), expr(e->p1); break;
+      case ExprKind::Cond: expr(e->p0), expr(e->p1), expr(e->p2); break;
+      case ExprKind::TLam: expr(e->p0); break;
+      case ExprKind::TApp: expr(e->p0), type(e->p1); break;
+    }
+    poolFree<sizeof(ExprNode)>(const_cast<ExprNode*>(e));
+  }
+}
+
+const ExprNode* ex(const void* p) { return static_cast<const ExprNode*>(p); }
+const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
+
+}  // namespace
+
+constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, 0, nullptr, nullptr};
+constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, 0, nullptr, nullptr};
+constinit std::array<TypeNode, kSmallIndices> kTVarNodes = makeTVarNodes();
+constinit ExprNode kConNode{kImmortal, ExprKind::Con, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, 0, nullptr, nullptr, nullptr};
+constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
+
+void destroyType(const TypeNode* n) noexcept { destroyFrom(reinterpret_cast<std::uintptr_t>(n) | 1u); }
+void destroyExpr(const ExprNode* n) noexcept { destroyFrom(reinterpret_cast<std::uintptr_t>(n)); }
+
+TypeNode* allocType() { return static_cast<TypeNode*>(poolAlloc<sizeof(TypeNode)>()); }
+ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAlloc<sizeof(ExprNode)>()); }
+
+const TypeNode* makeTVar(std::int64_t i) {
+  if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
+  TypeNode* n = allocType();
+  *n = TypeNode{1, TypeKind::TVar, i, nullptr, nullptr};
+  return n;
+}
+
+const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
+  TypeNode* n = allocType();
+  *n = TypeNode{1, TypeKind::Arrow, 0, a, b};
+  return n;
+}
+
+const TypeNode* makeForAll(const TypeNode* b) {
+  TypeNode* n = allocType();
+  *n = TypeNode{1, TypeKind::ForAll, 0, b, nullptr};
+  return n;
+}
+
+const ExprNode* makeVar(std::int64_t i) {
+  if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
+  ExprNode* n = allocExpr();
+  *n = ExprNode{1, ExprKind::Var, i, nullptr, nullptr, nullptr};
+  return n;
+}
+
+const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2) {
+  ExprNode* n = allocExpr();
+  *n = ExprNode{1, k, 0, p0, p1, p2};
+  return n;
+}
+
+bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {
+  for (;;) {
+    if (x == y) return true;
+    if (x->kind != y->kind) return false;
+    switch (x->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return true;
+      case TypeKind::TVar: return x->index == y->index;
+      case TypeKind::Arrow:
+        if (!typeEqual(x->a, y->a)) return false;
+        x = x->b, y = y->b;
+        break;
+      case TypeKind::ForAll: x = x->a, y = y->a; break;
+    }
+  }
+}
+
+bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept {
+  for (;;) {
+    if (x == y) return true;
+    if (x->kind != y->kind) return false;
+    switch (x->kind) {
+      case ExprKind::Con:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return true;
+      case ExprKind::Var: return x->index == y->index;
+      case ExprKind::Lam:
+        if (!typeEqual(ty(x->p0), ty(y->p0))) return false;
+        x = ex(x->p1), y = ex(y->p1);
+        break;
+      case ExprKind::Apply:
+        if (!exprEqual(ex(x->p0), ex(y->p0))) return false;
+        x = ex(x->p1), y = ex(y->p1);
+        break;
+      case ExprKind::Cond:
+        if (!exprEqual(ex(x->p0), ex(y->p0)) || !exprEqual(ex(x->p1), ex(y->p1))) return false;
+        x = ex(x->p2), y = ex(y->p2);
+        break;
+      case ExprKind::TLam: x = ex(x->p0), y = ex(y->p0); break;
+      case ExprKind::TApp:
+        if (!exprEqual(ex(x->p0), ex(y->p0))) return false;
+        return typeEqual(ty(x->p1), ty(y->p1));
+    }
+  }
+}
+
+std::strong_ordering typeCompare(const TypeNode* x, const TypeNode* y) noexcept {
+  for (;;) {
+    if (x == y) return std::strong_ordering::equal;
+    if (x->kind != y->kind) return x->kind <=> y->kind;
+    switch (x->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return std::strong_ordering::equal;
+      case TypeKind::TVar: return x->index <=> y->index;
+      case TypeKind::Arrow:
+        if (auto c = typeCompare(x->a, y->a); c != 0) return c;
+        x = x->b, y = y->b;
+        break;
+      case TypeKind::ForAll: x = x->a, y = y->a; break;
+    }
+  }
+}
+
+std::strong_ordering exprCompare(const ExprNode* x, const ExprNode* y) noexcept {
+  for (;;) {
+    if (x == y) return std::strong_ordering::equal;
+    if (x->kind != y->kind) return x->kind <=> y->kind;
+    switch (x->kind) {
+      case ExprKind::Con:
+      case ExprKind::BTrue:
+      case ExprKind::BFalse: return std::strong_ordering::equal;
+      case ExprKind::Var: return x->index <=> y->index;
+      case ExprKind::Lam:
+        if (auto c = typeCompare(ty(x->p0), ty(y->p0)); c != 0) return c;
+        x = ex(x->p1), y = ex(y->p1);
+        break;
+      case ExprKind::Apply:
+        if (auto c = exprCompare(ex(x->p0), ex(y->p0)); c != 0) return c;
+        x = ex(x->p1), y = ex(y->p1);
+        break;
+      case ExprKind::Cond:
+        if (auto c = exprCompare(ex(x->p0), ex(y->p0)); c != 0) return c;
+        if (auto c = exprCompare(ex(x->p1), ex(y->p1)); c != 0) return c;
+        x = ex(x->p2), y = ex(y->p2);
+        break;
+      case ExprKind::TLam: x = ex(x->p0), y = ex(y->p0); break;
+      case ExprKind::TApp:
+        if (auto c = exprCompare(ex(x->p0), ex(y->p0)); c != 0) return c;
+        return typeCompare(ty(x->p1), ty(y->p1));
+    }
+  }
+}
+
+}  // namespace quorvane::calculus::detail
