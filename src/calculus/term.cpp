@@ -100,45 +100,57 @@ bool drop(const Node* n) noexcept {
                  .fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
-// Frees an unreferenced node and every node that becomes unreferenced with it, using an
-// explicit work list so that a deep term cannot exhaust the stack.
+// Frees an unreferenced node and every node that becomes unreferenced with it. Nodes
+// still to be visited are chained through their index field, which only leaves use, so
+// that a deep term is released in constant stack space without allocating.
 void destroyFrom(std::uintptr_t first) noexcept {
-  thread_local std::vector<std::uintptr_t> work;
-  const std::size_t base = work.size();
-  work.push_back(first);
-  while (work.size() > base) {
-    const std::uintptr_t item = work.back();
-    work.pop_back();
+  std::uintptr_t work = first;
+  auto push = [&](std::uintptr_t item, std::int64_t& link) {
+    link = static_cast<std::int64_t>(work);
+    work = item;
+  };
+  auto type = [&](const TypeNode* c) {
+    if (!drop(c)) return;
+    auto* m = const_cast<TypeNode*>(c);
+    if (c->kind == TypeKind::Arrow || c->kind == TypeKind::ForAll)
+      push(reinterpret_cast<std::uintptr_t>(c) | 1u, m->index);
+    else
+      poolFree<sizeof(TypeNode)>(m);
+  };
+  auto expr = [&](const void* p) {
+    const auto* c = static_cast<const ExprNode*>(p);
+    if (!drop(c)) return;
+    auto* m = const_cast<ExprNode*>(c);
+    if (c->kind == ExprKind::Var || c->kind == ExprKind::Con || c->kind == ExprKind::BTrue ||
+        c->kind == ExprKind::BFalse)
+      poolFree<sizeof(ExprNode)>(m);
+    else
+      push(reinterpret_cast<std::uintptr_t>(c), m->index);
+  };
+  while (work != 0) {
+    const std::uintptr_t item = work;
     if (item & 1u) {
-      const auto* t = reinterpret_cast<const TypeNode*>(item & ~std::uintptr_t{1});
-      if ((t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) && drop(t->a))
-        work.push_back(reinterpret_cast<std::uintptr_t>(t->a) | 1u);
-      if (t->kind == TypeKind::Arrow && drop(t->b))
-        work.push_back(reinterpret_cast<std::uintptr_t>(t->b) | 1u);
-      poolFree<sizeof(TypeNode)>(const_cast<TypeNode*>(t));
+      auto* t = reinterpret_cast<TypeNode*>(item & ~std::uintptr_t{1});
+      work = static_cast<std::uintptr_t>(t->index);
+      if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) type(t->a);
+      if (t->kind == TypeKind::Arrow) type(t->b);
+      poolFree<sizeof(TypeNode)>(t);
       continue;
     }
-    const auto* e = reinterpret_cast<const ExprNode*>(item);
-    auto expr = [&](const void* p) {
-      const auto* c = static_cast<const ExprNode*>(p);
-      if (drop(c)) work.push_back(reinterpret_cast<std::uintptr_t>(c));
-    };
-    auto type = [&](const void* p) {
-      const auto* c = static_cast<const TypeNode*>(p);
-      if (drop(c)) work.push_back(reinterpret_cast<std::uintptr_t>(c) | 1u);
-    };
+    auto* e = reinterpret_cast<ExprNode*>(item);
+    work = static_cast<std::uintptr_t>(e->index);
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
       case ExprKind::BTrue:
       case ExprKind::BFalse: break;
-      case ExprKind::Lam: type(e->p0), expr(e->p1); break;
+      case ExprKind::Lam: type(static_cast<const TypeNode*>(e->p0)), expr(e->p1); break;
       case ExprKind::Apply: expr(e->p0), expr(e->p1); break;
       case ExprKind::Cond: expr(e->p0), expr(e->p1), expr(e->p2); break;
       case ExprKind::TLam: expr(e->p0); break;
-      case ExprKind::TApp: expr(e->p0), type(e->p1); break;
+      case ExprKind::TApp: expr(e->p0), type(static_cast<const TypeNode*>(e->p1)); break;
     }
-    poolFree<sizeof(ExprNode)>(const_cast<ExprNode*>(e));
+    poolFree<sizeof(ExprNode)>(e);
   }
 }
 
@@ -155,8 +167,16 @@ constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, n
 constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, 0, nullptr, nullptr, nullptr};
 constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
 
-void destroyType(const TypeNode* n) noexcept { destroyFrom(reinterpret_cast<std::uintptr_t>(n) | 1u); }
-void destroyExpr(const ExprNode* n) noexcept { destroyFrom(reinterpret_cast<std::uintptr_t>(n)); }
+void destroyType(const TypeNode* n) noexcept {
+  auto* m = const_cast<TypeNode*>(n);
+  m->index = 0;
+  destroyFrom(reinterpret_cast<std::uintptr_t>(n) | 1u);
+}
+void destroyExpr(const ExprNode* n) noexcept {
+  auto* m = const_cast<ExprNode*>(n);
+  m->index = 0;
+  destroyFrom(reinterpret_cast<std::uintptr_t>(n));
+}
 
 TypeNode* allocType() { return static_cast<TypeNode*>(poolAlloc<sizeof(TypeNode)>()); }
 ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAlloc<sizeof(ExprNode)>()); }

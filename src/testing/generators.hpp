@@ -1,0 +1,274 @@
+#pragma once
+// Random types and well-typed terms, written once over the calculus.
+//
+// Each generator is a function of a random state and returns its value; it consumes the
+// state exactly as the engine's combinators would: a sequencing of two draws runs the
+// first at the left half of a split and the rest at the right half, a mapping runs at the
+// state unsplit, `elements` draws from the left half, `oneof`/`frequency` draw the choice
+// from the left half and run the pick at the right half. A chain whose result is built from
+// its draws ends with a pure return, which wastes one split level, as it does in the engine.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "calculus/core.hpp"
+#include "quorvane/check/gen.hpp"
+
+namespace quorvane::testing {
+
+using check::SMGen;
+
+namespace rnd {
+inline SMGen left(SMGen g) { return check::splitSMGen(g).first; }
+inline SMGen right(SMGen g) { return check::splitSMGen(g).second; }
+// The value of `elements` over n choices at state g.
+inline std::size_t elementsIndex(SMGen g, std::size_t n) {
+  return static_cast<std::size_t>(check::chooseIntAt(g, 0, static_cast<std::int64_t>(n) - 1));
+}
+}  // namespace rnd
+
+template <class Tag>
+struct Generators {
+  using C = calculus::core::Calc<Tag>;
+  using Type = BasicType<Tag>;
+  using Expr = BasicExpr<Tag>;
+  using OptExpr = std::optional<Expr>;
+  using OptType = std::optional<Type>;
+  // A typing context with the type of Var 0 at the back.
+  using Context = std::vector<Type>;
+
+  // ----- types ----------------------------------------------------------------------------
+
+  static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
+    if (n == 0) {
+      const std::size_t i = rnd::elementsIndex(g, static_cast<std::size_t>(k) + 1);
+      return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
+    }
+    const auto [i, h] = check::oneofPick(g, 3);
+    switch (i) {
+      case 0: return arbType(h, k, 0);
+      case 1: {
+        // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
+        const auto [l, r] = check::splitSMGen(h);
+        Type a = arbType(l, k, n / 6);
+        Type b = arbType(rnd::left(r), k, n / 4);
+        return Type::Arrow(std::move(a), std::move(b));
+      }
+      default: return Type::ForAll(arbType(h, calculus::core::inc(k), n - 1));
+    }
+  }
+
+  static bool hasTVars(const Type& t) {
+    switch (t.kind()) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return false;
+      case TypeKind::Arrow: return hasTVars(t.argument()) || hasTVars(t.result());
+      case TypeKind::TVar: return true;
+      case TypeKind::ForAll: return hasTVars(t.body());
+    }
+    return false;
+  }
+
+  static bool isClosed_(std::int64_t d, const detail::TypeNode* t) {
+    switch (t->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return true;
+      case TypeKind::Arrow: return isClosed_(d, t->a) && isClosed_(d, t->b);
+      case TypeKind::TVar: return t->index < d;
+      case TypeKind::ForAll: return isClosed_(calculus::core::inc(d), t->a);
+    }
+    return true;
+  }
+
+  static OptType fetchSubType(SMGen g, const Type& t) {
+    const detail::TypeNode* n = t.node();
+    const std::size_t children = n->kind == TypeKind::Arrow ? 2 : n->kind == TypeKind::ForAll ? 1 : 0;
+    const bool closed = isClosed_(0, n);
+    const std::size_t total = children + (closed ? 1 : 0);
+    if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
+    auto [i, h] = check::oneofPick(g, total);
+    if (closed) {
+      if (i == 0) return t;
+      --i;
+    }
+    if (n->kind == TypeKind::Arrow) return fetchSubType(h, i == 0 ? t.argument() : t.result());
+    return fetchSubType(h, t.body());
+  }
+
+  static Type replaceSubType(SMGen g, std::int64_t n, const Type& tsub, const Type& t) {
+    const bool equal = tsub == t;
+    const bool arrow = t.kind() == TypeKind::Arrow;
+    const bool forAll = t.kind() == TypeKind::ForAll && t.body() == tsub;
+    const std::size_t total = 1 + (equal ? 1 : 0) + (arrow ? 1 : 0) + (forAll ? 1 : 0);
+    auto [i, h] = check::oneofPick(g, total);
+    if (i == 0) return t;
+    if (equal && --i == 0) return Type::TVar(n);
+    if (arrow) {
+      // do a <- replace a; b <- replace b; return (a :-> b)
+      const auto [l, r] = check::splitSMGen(h);
+      Type a = replaceSubType(l, n, tsub, t.argument());
+      Type b = replaceSubType(rnd::left(r), n, tsub, t.result());
+      return Type::Arrow(std::move(a), std::move(b));
+    }
+    // do b <- replace (n + 1) body; return (ForAll b)
+    return Type::ForAll(replaceSubType(rnd::left(h), calculus::core::inc(n), tsub, t.body()));
+  }
+
+  static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
+    const Type a = C::liftType(calculus::NoFaults{}, 0, t.node());
+    const auto [l, r] = check::splitSMGen(g);
+    OptType tsub = fetchSubType(l, a);
+    if (!tsub) return std::nullopt;
+    Type t1 = replaceSubType(rnd::left(r), 0, *tsub, a);
+    return std::pair<Type, Type>(Type::ForAll(std::move(t1)), std::move(*tsub));
+  }
+
+  // ----- terms ----------------------------------------------------------------------------
+
+  // The candidate argument types of an application with result t: for each context type,
+  // in context order, the argument before the first suffix of its arrow chain equal to t.
+  static std::vector<Type> zandrel(const std::vector<Type>& ctxFront, const Type& t) {
+    std::vector<Type> out;
+    for (const Type& x : ctxFront) zandrelOne(x, t, out);
+    return out;
+  }
+  static void zandrelOne(const Type& x, const Type& t, std::vector<Type>& out) {
+    const detail::TypeNode* n = x.node();
+    while (n->kind == TypeKind::Arrow) {
+      if (detail::typeEqual(n->b, t.node())) {
+        out.push_back(Type::borrow(n->a));
+        return;
+      }
+      n = n->b;
+    }
+  }
+
+  template <class P>
+  static Context liftContext(const P& p, const Context& ctx) {
+    Context out;
+    out.reserve(ctx.size());
+    for (const Type& x : ctx) out.push_back(C::liftType(p, 0, x.node()));
+    return out;
+  }
+
+  template <class P>
+  static OptExpr arbExpr0(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t) {
+    // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
+    const bool base = t.kind() == TypeKind::Base;
+    std::size_t vars = 0;
+    for (std::size_t i = ctx.size(); i-- > 0;)
+      if (ctx[i] == t) ++vars;
+    const bool arrow = t.kind() == TypeKind::Arrow;
+    const bool forAll = t.kind() == TypeKind::ForAll;
+    const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
+    if (total == 0) return std::nullopt;
+    auto [i, h] = check::oneofPick(g, total);
+    if (base && i-- == 0) return Expr::Con();
+    if (i < vars) {
+      for (std::size_t j = ctx.size(), idx = 0; j-- > 0; ++idx)
+        if (ctx[j] == t && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
+    }
+    if (arrow) return lamOver(p, h, k, ctx, t, 0);
+    return tlamOver(p, h, k, ctx, t, 0);
+  }
+
+  // Lam a mapped over a term of the result type with a in front of the context.
+  template <class P>
+  static OptExpr lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const Type& t,
+                         std::int64_t n) {
+    ctx.push_back(t.argument());
+    OptExpr b = arbExpr(p, h, k, ctx, t.result(), n);
+    ctx.pop_back();
+    if (!b) return std::nullopt;
+    return Expr::Lam(t.argument(), std::move(*b));
+  }
+
+  // TLam mapped over a term of the body type with one more type variable in scope.
+  template <class P>
+  static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const Type& t,
+                          std::int64_t n) {
+    Context lifted = liftContext(p, ctx);
+    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted, t.body(), n);
+    if (!b) return std::nullopt;
+    return Expr::TLam(std::move(*b));
+  }
+
+  template <class P>
+  static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
+                         std::int64_t n) {
+    if (n == 0) return arbExpr0(p, g, k, ctx, t);
+    const bool arrow = t.kind() == TypeKind::Arrow;
+    const bool forAll = t.kind() == TypeKind::ForAll;
+    enum Entry { Size0, LamE, TLamE, AppE, TAppE };
+    Entry entries[5];
+    std::int64_t weights[5];
+    std::size_t count = 0;
+    auto add = [&](Entry e, std::int64_t w) { entries[count] = e, weights[count++] = w; };
+    add(Size0, 6);
+    if (arrow) add(LamE, 8);
+    if (forAll) add(TLamE, 4);
+    add(AppE, 8);
+    add(TAppE, 4);
+    const auto [i, h] = check::frequencyPick(g, std::span<const std::int64_t>(weights, count));
+    switch (entries[i]) {
+      case Size0: return arbExpr0(p, h, k, ctx, t);
+      case LamE: return lamOver(p, h, k, ctx, t, n - 1);
+      case TLamE: return tlamOver(p, h, k, ctx, t, n - 1);
+      case AppE: return application(p, h, k, ctx, t, n);
+      case TAppE: return typeApplication(p, h, k, ctx, t, n);
+    }
+    return std::nullopt;
+  }
+
+  // do fresh <- arbType k 10; targ <- elements (nub (zandrel ctx t ++ [fresh]));
+  //    f <- arb (targ :-> t) (n div 2); a <- arb targ (n div 2); return (f :@: a)
+  template <class P>
+  static OptExpr application(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
+                             std::int64_t n) {
+    const auto [g1, r1] = check::splitSMGen(g);
+    const auto [g2, r2] = check::splitSMGen(r1);
+    const auto [g3, r3] = check::splitSMGen(r2);
+    Type fresh = arbType(g1, k, 10);
+    std::vector<Type> cands;
+    for (std::size_t j = ctx.size(); j-- > 0;) zandrelOne(ctx[j], t, cands);
+    cands.push_back(std::move(fresh));
+    std::size_t distinct = 0;
+    for (std::size_t j = 0; j < cands.size(); ++j) {
+      bool seen = false;
+      for (std::size_t q = 0; q < distinct && !seen; ++q) seen = cands[q] == cands[j];
+      if (!seen) cands[distinct++] = cands[j];
+    }
+    const Type targ = cands[rnd::elementsIndex(g2, distinct)];
+    OptExpr f = arbExpr(p, g3, k, ctx, Type::Arrow(targ, t), n / 2);
+    if (!f) return std::nullopt;
+    OptExpr a = arbExpr(p, rnd::left(r3), k, ctx, targ, n / 2);
+    if (!a) return std::nullopt;
+    return Expr::Apply(std::move(*f), std::move(*a));
+  }
+
+  // do (t1, tsub) <- genT1T2 t; e <- arb (ForAll t1) (n - 1); return (TApp e tsub)
+  template <class P>
+  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
+                                 const Type& t, std::int64_t n) {
+    const auto [g1, r1] = check::splitSMGen(g);
+    auto pair = genT1T2(g1, t);
+    if (!pair) return std::nullopt;
+    OptExpr e = arbExpr(p, rnd::left(r1), k, ctx, pair->first, n - 1);
+    if (!e) return std::nullopt;
+    return Expr::TApp(std::move(*e), std::move(pair->second));
+  }
+
+  // do t <- arbType 0 n; arbExpr 0 [] t n
+  template <class P>
+  static OptExpr genExpr(const P& p, SMGen g, std::int64_t n) {
+    const auto [l, r] = check::splitSMGen(g);
+    const Type t = arbType(l, 0, n);
+    Context ctx;
+    return arbExpr(p, r, 0, ctx, t, n);
+  }
+};
+
+}  // namespace quorvane::testing
