@@ -153,7 +153,6 @@ TEST(Mutant, AllMutants) {
 }
 
 TEST(Mutant, FormattedPrint) {
-  using format::printf;
   // Each row is one field "%" spec conversion; "v" must print exactly what "s" prints.
   struct Row {
     std::string spec;
@@ -167,16 +166,16 @@ TEST(Mutant, FormattedPrint) {
   for (const Row& row : rows) {
     for (const char* conversion : {"s", "v"}) {
       const std::string format = "[%" + row.spec + conversion + "]";
-      EXPECT_EQ(printf(format, LiftLam), "[" + row.expected + "]") << format;
+      EXPECT_EQ(format::printf(format, LiftLam), "[" + row.expected + "]") << format;
     }
   }
   // Without a precision the name is laid out as any 7-character string.
   for (const char* spec : {"%10s", "%-10s", "%010s", "%+ #10s", "%2s"}) {
-    EXPECT_EQ(printf(spec, LiftLam), printf(spec, "LiftLam")) << spec;
+    EXPECT_EQ(format::printf(spec, LiftLam), format::printf(spec, "LiftLam")) << spec;
   }
-  EXPECT_EQ(printf("[%*s]", 10, LiftLam), "[   LiftLam]");
-  EXPECT_EQ(printf("[%*s]", -10, LiftLam), "[LiftLam   ]");
-  EXPECT_EQ(printf("%s and %v", NoMutant, CondFalseToTrue), "NoMutant and CondFalseToTrue");
+  EXPECT_EQ(format::printf("[%*s]", 10, LiftLam), "[   LiftLam]");
+  EXPECT_EQ(format::printf("[%*s]", -10, LiftLam), "[LiftLam   ]");
+  EXPECT_EQ(format::printf("%s and %v", NoMutant, CondFalseToTrue), "NoMutant and CondFalseToTrue");
 }
 
 TEST(Mutant, FormattedPrintFailures) {

@@ -42,12 +42,13 @@ std::string_view takeCharacters(std::string_view text, std::size_t n) {
   return text;
 }
 
-// The number of bits that the length modifiers keep of an integer, or 0 for all 64.
-int modifierBits(std::string_view modifiers) {
+// The number of bits kept of an integer: those its modifiers name, else its own; 0 for all 64.
+int keptBits(std::string_view modifiers, int bits) {
   if (modifiers == "hh") return 8;
   if (modifiers == "h") return 16;
   if (modifiers == "l") return 32;
-  return 0;
+  if (modifiers == "ll" || modifiers == "L") return 0;
+  return bits >= 64 ? 0 : bits;
 }
 
 std::uint64_t truncateBits(std::uint64_t bits, int keep) {
@@ -89,10 +90,9 @@ FieldFormat numericLayout(FieldFormat field) {
   return field;
 }
 
-std::string formatBits(std::uint64_t bits, bool negative, std::uint64_t magnitude,
+std::string formatBits(std::uint64_t bits, bool negative, std::uint64_t magnitude, int keep,
                        const FieldFormat& original) {
   const FieldFormat field = vFmt('d', original);
-  const int keep = modifierBits(field.fmtModifiers);
   switch (field.fmtChar) {
     case 'd':
     case 'i': {
@@ -184,21 +184,24 @@ std::string formatChar(char c, const FieldFormat& field) {
   return formatString(std::string_view(&c, 1), asString);
 }
 
-std::string formatInteger(std::int64_t value, const FieldFormat& field) {
-  const int keep = modifierBits(field.fmtModifiers);
+std::string formatInteger(std::int64_t value, const FieldFormat& field, int bits) {
+  const int keep = keptBits(field.fmtModifiers, bits);
   const std::int64_t v = signExtend(static_cast<std::uint64_t>(value), keep);
-  const auto bits = static_cast<std::uint64_t>(v);
+  const auto pattern = static_cast<std::uint64_t>(v);
   // The magnitude of a negative number is taken in unsigned arithmetic, so INT64_MIN is fine.
-  const std::uint64_t magnitude = v < 0 ? std::uint64_t{0} - bits : bits;
-  return formatBits(bits, v < 0, magnitude, field);
+  const std::uint64_t magnitude = v < 0 ? std::uint64_t{0} - pattern : pattern;
+  return formatBits(pattern, v < 0, magnitude, keep, field);
 }
 
-std::string formatUnsigned(std::uint64_t value, const FieldFormat& field) {
-  const int keep = modifierBits(field.fmtModifiers);
-  if (keep != 0 && (field.fmtChar == 'd' || field.fmtChar == 'i' || field.fmtChar == 'v')) {
-    return formatInteger(static_cast<std::int64_t>(value), field);
+std::string formatUnsigned(std::uint64_t value, const FieldFormat& field, int bits) {
+  const int keep = keptBits(field.fmtModifiers, bits);
+  const std::uint64_t kept = truncateBits(value, keep);
+  // Narrowing modifiers reinterpret the kept bits as signed under a signed conversion.
+  if (keep < bits && keep != 0 &&
+      (field.fmtChar == 'd' || field.fmtChar == 'i' || field.fmtChar == 'v')) {
+    return formatInteger(signExtend(kept, keep), field, keep);
   }
-  return formatBits(value, false, value, field);
+  return formatBits(kept, false, kept, keep, field);
 }
 
 FormatParse defaultParseFormat(std::string_view rest) {

@@ -109,11 +109,12 @@ std::string formatString(std::string_view text, const FieldFormat& field);
 /// Formats one character under conversion "c" ("v" counts as "c"), laid out as a string.
 std::string formatChar(char c, const FieldFormat& field);
 
-/// Formats a signed integer under "d", "i", "u", "x", "X", "o", "b" or "c" ("v" counts as "d").
-std::string formatInteger(std::int64_t value, const FieldFormat& field);
+/// Formats a signed integer of the given width in bits under "d", "i", "u", "x", "X", "o", "b"
+/// or "c" ("v" counts as "d"); the modifiers "hh", "h" and "l" narrow it to 8, 16 or 32 bits.
+std::string formatInteger(std::int64_t value, const FieldFormat& field, int bits = 64);
 
-/// Formats an unsigned integer under the same conversions as formatInteger.
-std::string formatUnsigned(std::uint64_t value, const FieldFormat& field);
+/// Formats an unsigned integer of the given width in bits under the same conversions.
+std::string formatUnsigned(std::uint64_t value, const FieldFormat& field, int bits = 64);
 
 /// The parse of an argument without modifiers: the first character is the conversion.
 FormatParse defaultParseFormat(std::string_view rest);
@@ -140,13 +141,14 @@ concept FormattedInteger = std::integral<T> && !std::same_as<T, char> && !std::s
                            !std::same_as<T, char8_t> && !std::same_as<T, char16_t> &&
                            !std::same_as<T, char32_t> && !std::same_as<T, wchar_t>;
 
-/// Formats an integer argument, truncated first to the width its modifiers name.
+/// Formats an integer argument at the width of its type, or at the width its modifiers name.
 template <FormattedInteger T>
 std::string formatArg(T value, const FieldFormat& field) {
+  constexpr int bits = static_cast<int>(sizeof(T) * 8);
   if constexpr (std::is_signed_v<T>) {
-    return formatInteger(static_cast<std::int64_t>(value), field);
+    return formatInteger(static_cast<std::int64_t>(value), field, bits);
   } else {
-    return formatUnsigned(static_cast<std::uint64_t>(value), field);
+    return formatUnsigned(static_cast<std::uint64_t>(value), field, bits);
   }
 }
 /// An integer argument accepts the C length modifiers.
@@ -197,7 +199,9 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args);
 
 }  // namespace detail
 
-/// The text of the format with every conversion replaced by its formatted argument.
+/// The text of the format with every conversion replaced by its formatted argument; call it as
+/// format::printf, since an unqualified call with standard-library arguments also finds
+/// std::printf.
 template <PrintfArg... Args>
 std::string printf(std::string_view format, const Args&... args) {
   return detail::uprintf(format, std::vector<detail::UPrintf>{detail::erase(args)...});
