@@ -249,9 +249,9 @@ TEST(Mutant, TrivialTraversals) {
   EXPECT_EQ(gmapQl(std::plus<>{}, 8, never, LiftVar), 8);
   EXPECT_EQ(gmapT(never, LiftLam), LiftLam);
   auto wrap = [](Mutant m) { return std::optional<Mutant>(m); };
-  EXPECT_EQ(gmapM(never, LiftLam, wrap), std::optional<Mutant>(LiftLam));
-  EXPECT_EQ(gmapMp(never, LiftLam, wrap, std::optional<Mutant>()), std::nullopt);
-  EXPECT_EQ(gmapMo(never, LiftLam, wrap, std::optional<Mutant>()), std::nullopt);
+  EXPECT_EQ(gmapM(never, wrap, LiftLam), std::optional<Mutant>(LiftLam));
+  EXPECT_EQ(gmapMp(never, wrap, std::optional<Mutant>(), LiftLam), std::nullopt);
+  EXPECT_EQ(gmapMo(never, wrap, std::optional<Mutant>(), LiftLam), std::nullopt);
   EXPECT_FALSE((dataCast1<Mutant, int>(never)));
   EXPECT_FALSE((dataCast2<Mutant, int>(never)));
   for (std::int64_t i : {0, 1, -1}) {

@@ -282,8 +282,8 @@ TYPED_TEST(PropTypeTest, GenericDescription) {
   EXPECT_EQ(gmapQr(std::plus<>{}, 3, never, P::PropTest), 3);
   EXPECT_EQ(gmapQl(std::plus<>{}, 4, never, P::PropTest), 4);
   EXPECT_THROW(gmapQi<int>(0, never, P::PropTest), generic::MissingFieldError);
-  EXPECT_EQ(gmapMp(never, P::PropTest, z, P::PropStrongNormalization), P::PropStrongNormalization);
-  EXPECT_EQ(gmapMo(never, P::PropTest, z, P::PropStrongNormalization), P::PropStrongNormalization);
+  EXPECT_EQ(gmapMp(never, z, P::PropStrongNormalization, P::PropTest), P::PropStrongNormalization);
+  EXPECT_EQ(gmapMo(never, z, P::PropStrongNormalization, P::PropTest), P::PropStrongNormalization);
 }
 
 TYPED_TEST(PropTypeTest, TypeIdentity) {

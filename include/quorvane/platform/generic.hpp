@@ -7,8 +7,9 @@
 //              constructors, the literal value otherwise), field names, fixity
 //   TypeRep  = name, module, package and 128-bit fingerprint; equal when fingerprints are
 //
-// A traversal takes its callables in the order of the Data class it mirrors; for a value
-// without fields the callables that would visit fields are never called.
+// A traversal takes what it applies first (the function for the fields, then the combining
+// function, start value, result wrapper or failure value) and the value last; for a value without
+// fields the callables that would visit fields are never called.
 
 #include <compare>
 #include <cstdint>
@@ -293,19 +294,19 @@ U gmapQi(std::int64_t i, F&&, const T& x) {
 
 /// Monadic transform of every field: the value given to the caller's result wrapper.
 template <Fieldless T, class F, class W>
-auto gmapM(F&&, const T& x, W&& wrap) {
+auto gmapM(F&&, W&& wrap, const T& x) {
   return std::forward<W>(wrap)(x);
 }
 
 /// Transforms at least one field, or fails: with no field to change, the failure value.
 template <Fieldless T, class F, class W, class R>
-R gmapMp(F&&, const T&, W&&, R failure) {
+R gmapMp(F&&, W&&, R failure, const T&) {
   return failure;
 }
 
 /// Transforms exactly one field, or fails: with no field to change, the failure value.
 template <Fieldless T, class F, class W, class R>
-R gmapMo(F&&, const T&, W&&, R failure) {
+R gmapMo(F&&, W&&, R failure, const T&) {
   return failure;
 }
 
