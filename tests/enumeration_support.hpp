@@ -11,7 +11,7 @@
 #include "quorvane/platform/lazy.hpp"
 #include "quorvane/platform/located_error.hpp"
 
-namespace quorvane::testing {
+namespace quorvane::tests {
 
 /// Reads at most n elements of a lazy sequence.
 template <class T>
@@ -44,4 +44,4 @@ inline LocatedError locatedErrorOf(const std::function<void()>& action) {
   return LocatedError("", CallSite{});
 }
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::tests

@@ -12,9 +12,9 @@ namespace quorvane::SystemFMutants {
 namespace {
 
 using enum Mutant;
-using testing::all;
-using testing::locatedErrorOf;
-using testing::take;
+using tests::all;
+using tests::locatedErrorOf;
+using tests::take;
 
 const std::vector<std::string> kNames = {
     "NoMutant",        "LiftVar",           "LiftLam",           "LiftTLamA",

@@ -22,9 +22,9 @@ using enumeration::readList;
 using enumeration::readMaybe;
 using enumeration::readsPrec;
 using enumeration::toEnum;
-using testing::all;
-using testing::locatedErrorOf;
-using testing::take;
+using tests::all;
+using tests::locatedErrorOf;
+using tests::take;
 
 static_assert(!std::is_same_v<SystemFGen::PropType, SystemFClock::PropType>);
 static_assert(!std::is_convertible_v<SystemFGen::PropType, SystemFClock::PropType>);

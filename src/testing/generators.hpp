@@ -19,15 +19,16 @@
 
 namespace quorvane::testing {
 
+using calculus::BasicExpr;
+using calculus::BasicType;
+using calculus::ExprKind;
+using calculus::TypeKind;
+namespace detail = calculus::detail;
+
 using check::SMGen;
 
 namespace rnd {
 inline SMGen left(SMGen g) { return check::splitSMGen(g).first; }
-inline SMGen right(SMGen g) { return check::splitSMGen(g).second; }
-// The value of `elements` over n choices at state g.
-inline std::size_t elementsIndex(SMGen g, std::size_t n) {
-  return static_cast<std::size_t>(check::chooseIntAt(g, 0, static_cast<std::int64_t>(n) - 1));
-}
 }  // namespace rnd
 
 template <class Tag>
@@ -44,7 +45,7 @@ struct Generators {
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
     if (n == 0) {
-      const std::size_t i = rnd::elementsIndex(g, static_cast<std::size_t>(k) + 1);
+      const std::size_t i = check::elementsPick(g, static_cast<std::size_t>(k) + 1);
       return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
     }
     const auto [i, h] = check::oneofPick(g, 3);
@@ -241,7 +242,7 @@ struct Generators {
       for (std::size_t q = 0; q < distinct && !seen; ++q) seen = cands[q] == cands[j];
       if (!seen) cands[distinct++] = cands[j];
     }
-    const Type targ = cands[rnd::elementsIndex(g2, distinct)];
+    const Type targ = cands[check::elementsPick(g2, distinct)];
     OptExpr f = arbExpr(p, g3, k, ctx, Type::Arrow(targ, t), n / 2);
     if (!f) return std::nullopt;
     OptExpr a = arbExpr(p, rnd::left(r3), k, ctx, targ, n / 2);

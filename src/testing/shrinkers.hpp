@@ -10,6 +10,12 @@
 
 namespace quorvane::testing {
 
+using calculus::BasicExpr;
+using calculus::BasicType;
+using calculus::ExprKind;
+using calculus::TypeKind;
+namespace detail = calculus::detail;
+
 template <class Tag>
 struct Shrinkers {
   using C = calculus::core::Calc<Tag>;

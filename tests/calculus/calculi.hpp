@@ -7,7 +7,7 @@
 #include "quorvane/system_f.hpp"
 #include "quorvane/system_f_mutants.hpp"
 
-namespace quorvane::testing {
+namespace quorvane::tests {
 
 struct Reference {
   using Type = SystemF::Type;
@@ -95,11 +95,11 @@ auto prefix(Trace&& trace, std::size_t limit) {
 
 using Calculi = ::testing::Types<Reference, MutantUnderNoMutant>;
 
-}  // namespace quorvane::testing
+}  // namespace quorvane::tests
 
 // Brings the short constructors of Terms<C> into a test body as local names.
 #define QUORVANE_TERMS(C)                        \
-  using Terms_ = ::quorvane::testing::Terms<C>;  \
+  using Terms_ = ::quorvane::tests::Terms<C>;  \
   [[maybe_unused]] auto B = Terms_::B;           \
   [[maybe_unused]] auto TB = Terms_::TB;         \
   [[maybe_unused]] auto arr = Terms_::arr;       \

@@ -5,7 +5,7 @@
 #include "calculus/calculi.hpp"
 #include "calculus/core.hpp"
 
-namespace quorvane::testing {
+namespace quorvane::tests {
 namespace {
 
 template <class C>
@@ -391,4 +391,4 @@ TYPED_TEST(CalculusTest, DropsDeepTermsWithoutRecursion) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::tests

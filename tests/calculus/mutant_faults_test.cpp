@@ -4,7 +4,7 @@
 
 #include "calculus/calculi.hpp"
 
-namespace quorvane::testing {
+namespace quorvane::tests {
 namespace {
 
 using namespace quorvane::SystemFMutants;
@@ -114,4 +114,4 @@ TEST(MutantFaults, TypeCheckerIgnoresTheExperimentsMutant) {
 }
 
 }  // namespace
-}  // namespace quorvane::testing
+}  // namespace quorvane::tests
