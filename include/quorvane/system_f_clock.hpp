@@ -1,0 +1,108 @@
+#pragma once
+// Random types and well-typed terms, shrinkers, properties and the experiments over the
+// mutant calculus: every operation that reduces or generates terms takes the Mutant first.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "quorvane/check/gen.hpp"
+#include "quorvane/check/property.hpp"
+#include "quorvane/platform/lazy.hpp"
+#include "quorvane/prop_type.hpp"
+#include "quorvane/system_f_mutants.hpp"
+#include "quorvane/testing_support.hpp"
+
+namespace quorvane::SystemFClock {
+
+using SystemFMutants::Expr;
+using SystemFMutants::Mutant;
+using SystemFMutants::Type;
+using ::quorvane::bToE;
+using ::quorvane::oneofMaybe;
+using ::quorvane::propTimeout;
+using ::quorvane::TextOrPass;
+
+/// Random well-formed types with k type variables in scope, at the current size.
+check::Gen<Type> genType(std::int64_t k);
+/// The core of genType: a random type at size n, whatever the current size.
+check::Gen<Type> arb(std::int64_t k, std::int64_t n);
+/// Whether any TVar occurs in t.
+bool hasTVars(const Type& t);
+/// Whether every TVar of t is bound by one of its ForAlls.
+bool isClosed(const Type& t);
+/// Whether every TVar of t is below d plus the ForAlls above it.
+bool isClosed_(std::int64_t d, const Type& t);
+/// A random closed sub-type of t, or nothing.
+check::Gen<std::optional<Type>> fetchSubType(const Type& t);
+/// t with a random selection of the occurrences of tsub replaced by type variable n.
+check::Gen<Type> replaceSubType(std::int64_t n, const Type& tsub, const Type& t);
+/// A polymorphic type and a type argument whose instantiation is t, or nothing.
+check::Gen<std::optional<std::pair<Type, Type>>> genT1T2(const Type& t);
+/// A random closed type and then a random closed term of it, or nothing.
+check::Gen<std::optional<Expr>> genExpr(Mutant m);
+/// The core of genExpr: a term of type t in context ctx (type of Var 0 first) at size n.
+check::Gen<std::optional<Expr>> arb(Mutant m, std::int64_t k, const std::vector<Type>& ctx,
+                                    const Type& t, std::int64_t n);
+/// The candidate argument types of an application with result type t.
+std::vector<Type> zandrel(const std::vector<Type>& ctx, const Type& t);
+
+/// Smaller types in place of t, in order.
+Lazy<Type> shrinkType(Type t);
+/// Structurally smaller terms in place of e, in order, untyped.
+Lazy<Expr> shrinkExpr_(Expr e);
+/// The well-typed candidates of two levels of shrinkExpr_, then the smaller one-step reduct.
+Lazy<Expr> shrinkExpr(Mutant m, Expr e);
+
+/// isHnf holds for the last term of eval.
+bool prop_normalform(Mutant m, const Expr& e);
+/// isHnf holds for the last term of eval_.
+bool prop_normalform_(Mutant m, const Expr& e);
+/// The term is well typed.
+bool prop_wellTyped(const Expr& e);
+/// No two neighbouring terms of eval are equal.
+bool prop_evalMakesProgress(Mutant m, const Expr& e);
+/// No two neighbouring terms of eval_ are equal.
+bool prop_stepMakesProgress(Mutant m, const Expr& e);
+/// The eval trace has fewer than 100 terms.
+bool prop_evalShort(Mutant m, const Expr& e);
+/// eval_ and eval end in the same term.
+bool prop_bigSmallStep(Mutant m, const Expr& e);
+/// A head normal form does not step.
+bool prop_hnfNoStep(Mutant m, const Expr& e);
+/// The last term of eval does not step.
+bool prop_evalNoMoreSteps(Mutant m, const Expr& e);
+/// A single step keeps the type; terms that do not step are discarded.
+check::Property prop_preservation(Mutant m, const Expr& e);
+/// The parallel step keeps the type; computed only when checked.
+check::Property prop_ppreservation(Mutant m, const Expr& e);
+/// Every single step from e keeps the type, for at most bound - start steps.
+check::Property prop_preservation_multi(Mutant m, std::int64_t start, std::int64_t bound,
+                                        const Expr& e);
+/// A term that is not a head normal form steps.
+bool prop_progress(Mutant m, const Expr& e);
+/// The first 100 terms of eval under m equal those under NoMutant.
+bool prop_evalSame(Mutant m, const Expr& e);
+/// peval under m equals peval under NoMutant.
+bool prop_pevalSame(Mutant m, const Expr& e);
+/// pstep under m equals pstep under NoMutant.
+bool prop_PSame(Mutant m, const Expr& e);
+/// The first 100 terms of eval_ under m equal those under NoMutant.
+bool prop_evalStepSame(Mutant m, const Expr& e);
+/// No sub-term is (Lam t1 (Lam t2 b)) :@: (Lam t3 c).
+bool prop_test(const Expr& e);
+
+/// The property that a PropType names, for term e.
+check::Property propOfPropType(Mutant m, PropType p, const Expr& e);
+
+/// The mutants that the experiments walk: LiftTLamA, LiftTLamB, LiftTApp, LiftTNoIncr.
+const std::vector<Mutant>& hardMutants();
+/// Fifteen further mutants, offered for callers' own experiments.
+const std::vector<Mutant>& easyMutants();
+
+/// For each hard mutant: its name on a line, then one run of the runner checking
+/// prop_ppreservation under it on 100 000 terms generated for it.
+void experiments();
+
+}  // namespace quorvane::SystemFClock
