@@ -40,6 +40,7 @@ struct Faults {
 struct ReductionCounters {
   std::uint64_t steps = 0;         // results of step
   std::uint64_t contractions = 0;  // continuations started by eval
+  std::uint64_t pstepNodes = 0;    // nodes visited by pstep
 };
 inline thread_local ReductionCounters reductionCounters;
 
@@ -546,6 +547,7 @@ struct Calc {
 
   template <class P>
   static Expr pstep(const P& p, const ExprNode* e) {
+    ++reductionCounters.pstepNodes;
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
