@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "quorvane/calculus/ops.hpp"
 #include "quorvane/check/property.hpp"
 #include "quorvane/check/runner.hpp"
 #include "quorvane/platform/deadline.hpp"
