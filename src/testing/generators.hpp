@@ -27,10 +27,6 @@ namespace detail = calculus::detail;
 
 using check::SMGen;
 
-namespace rnd {
-inline SMGen left(SMGen g) { return check::splitSMGen(g).first; }
-}  // namespace rnd
-
 template <class Tag>
 struct Generators {
   using C = calculus::core::Calc<Tag>;
@@ -55,7 +51,7 @@ struct Generators {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
         const auto [l, r] = check::splitSMGen(h);
         Type a = arbType(l, k, n / 6);
-        Type b = arbType(rnd::left(r), k, n / 4);
+        Type b = arbType(check::splitLeft(r), k, n / 4);
         return Type::Arrow(std::move(a), std::move(b));
       }
       default: return Type::ForAll(arbType(h, calculus::core::inc(k), n - 1));
@@ -111,11 +107,11 @@ struct Generators {
       // do a <- replace a; b <- replace b; return (a :-> b)
       const auto [l, r] = check::splitSMGen(h);
       Type a = replaceSubType(l, n, tsub, t.argument());
-      Type b = replaceSubType(rnd::left(r), n, tsub, t.result());
+      Type b = replaceSubType(check::splitLeft(r), n, tsub, t.result());
       return Type::Arrow(std::move(a), std::move(b));
     }
     // do b <- replace (n + 1) body; return (ForAll b)
-    return Type::ForAll(replaceSubType(rnd::left(h), calculus::core::inc(n), tsub, t.body()));
+    return Type::ForAll(replaceSubType(check::splitLeft(h), calculus::core::inc(n), tsub, t.body()));
   }
 
   static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
@@ -123,7 +119,7 @@ struct Generators {
     const auto [l, r] = check::splitSMGen(g);
     OptType tsub = fetchSubType(l, a);
     if (!tsub) return std::nullopt;
-    Type t1 = replaceSubType(rnd::left(r), 0, *tsub, a);
+    Type t1 = replaceSubType(check::splitLeft(r), 0, *tsub, a);
     return std::pair<Type, Type>(Type::ForAll(std::move(t1)), std::move(*tsub));
   }
 
@@ -245,7 +241,7 @@ struct Generators {
     const Type targ = cands[check::elementsPick(g2, distinct)];
     OptExpr f = arbExpr(p, g3, k, ctx, Type::Arrow(targ, t), n / 2);
     if (!f) return std::nullopt;
-    OptExpr a = arbExpr(p, rnd::left(r3), k, ctx, targ, n / 2);
+    OptExpr a = arbExpr(p, check::splitLeft(r3), k, ctx, targ, n / 2);
     if (!a) return std::nullopt;
     return Expr::Apply(std::move(*f), std::move(*a));
   }
@@ -257,7 +253,7 @@ struct Generators {
     const auto [g1, r1] = check::splitSMGen(g);
     auto pair = genT1T2(g1, t);
     if (!pair) return std::nullopt;
-    OptExpr e = arbExpr(p, rnd::left(r1), k, ctx, pair->first, n - 1);
+    OptExpr e = arbExpr(p, check::splitLeft(r1), k, ctx, pair->first, n - 1);
     if (!e) return std::nullopt;
     return Expr::TApp(std::move(*e), std::move(pair->second));
   }

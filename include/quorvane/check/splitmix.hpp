@@ -38,11 +38,20 @@ constexpr std::uint64_t mix64variant13(std::uint64_t z) noexcept {
   return z ^ (z >> 31);
 }
 
+/// The number of set bits, computed in registers: without a population-count instruction in
+/// the target, std::popcount becomes a library call, and every split pays for it.
+constexpr int popCount64(std::uint64_t x) noexcept {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
 /// Derives an odd gamma with enough bit transitions from a word.
 constexpr std::uint64_t mixGamma(std::uint64_t z) noexcept {
   const std::uint64_t z1 = mix64variant13(z) | 1;
   // splitmix follows the paper's text (">= 24 keeps it"), not the paper's code.
-  const int n = std::popcount(z1 ^ (z1 >> 1));
+  const int n = popCount64(z1 ^ (z1 >> 1));
   return n >= 24 ? z1 : z1 ^ 0xaaaaaaaaaaaaaaaaULL;
 }
 
