@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace quorvane::calculus::detail {
@@ -211,6 +213,10 @@ const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void*
   ExprNode* n = allocExpr();
   *n = ExprNode{1, k, 0, p0, p1, p2};
   return n;
+}
+
+void wrongAlternative(const char* part) {
+  throw std::invalid_argument(std::string(part) + ": not a part of this alternative");
 }
 
 bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {

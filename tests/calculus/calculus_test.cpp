@@ -1,5 +1,8 @@
 // Shared behaviour of the two calculi (the mutant one under NoMutant), from one typed test.
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <type_traits>
 
 #include "calculus/calculi.hpp"
@@ -115,6 +118,53 @@ TYPED_TEST(CalculusTest, EqualityAndOrdering) {
   EXPECT_LT(ff(), tlam(con()));
   EXPECT_EQ(std::max(lam(B(), v(0)), app(v(0), v(0))), app(v(0), v(0)));
   EXPECT_EQ(std::min(tv(3), tv(-3)), tv(-3));
+}
+
+TYPED_TEST(CalculusTest, PartsOfAnotherAlternativeAreRefused) {
+  QUORVANE_TERMS(TypeParam);
+  using Expr = typename TypeParam::Expr;
+  using Type = typename TypeParam::Type;
+  using K = calculus::ExprKind;
+  using TK = calculus::TypeKind;
+  const std::vector<Expr> terms = {con(), v(0), v(-7), lam(B(), con()), app(con(), con()),
+                                   cond(tt(), con(), con()), tt(), ff(), tlam(con()),
+                                   tapp(con(), B())};
+  // Each part with the alternatives that have it.
+  const std::vector<std::pair<std::vector<K>, std::function<void(const Expr&)>>> parts = {
+      {{K::Lam}, [](const Expr& e) { (void)e.annotation(); }},
+      {{K::Lam, K::TLam}, [](const Expr& e) { (void)e.body(); }},
+      {{K::Apply}, [](const Expr& e) { (void)e.function(); }},
+      {{K::Apply}, [](const Expr& e) { (void)e.argument(); }},
+      {{K::Cond}, [](const Expr& e) { (void)e.condition(); }},
+      {{K::Cond}, [](const Expr& e) { (void)e.thenBranch(); }},
+      {{K::Cond}, [](const Expr& e) { (void)e.elseBranch(); }},
+      {{K::TApp}, [](const Expr& e) { (void)e.term(); }},
+      {{K::TApp}, [](const Expr& e) { (void)e.typeArgument(); }},
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const auto& [kinds, part] = parts[i];
+    for (const Expr& e : terms) {
+      if (std::find(kinds.begin(), kinds.end(), e.kind()) != kinds.end())
+        EXPECT_NO_THROW(part(e)) << "part " << i << " of " << show(e);
+      else
+        EXPECT_THROW(part(e), std::invalid_argument) << "part " << i << " of " << show(e);
+    }
+  }
+  const std::vector<Type> types = {B(), TB(), tv(0), tv(-7), arr(B(), B()), all(B())};
+  const std::vector<std::pair<TK, std::function<void(const Type&)>>> typeParts = {
+      {TK::Arrow, [](const Type& t) { (void)t.argument(); }},
+      {TK::Arrow, [](const Type& t) { (void)t.result(); }},
+      {TK::ForAll, [](const Type& t) { (void)t.body(); }},
+  };
+  for (std::size_t i = 0; i < typeParts.size(); ++i) {
+    const auto& [kind, part] = typeParts[i];
+    for (const Type& t : types) {
+      if (t.kind() == kind)
+        EXPECT_NO_THROW(part(t)) << "part " << i << " of " << show(t);
+      else
+        EXPECT_THROW(part(t), std::invalid_argument) << "part " << i << " of " << show(t);
+    }
+  }
 }
 
 TYPED_TEST(CalculusTest, LiftsAndSubstitutes) {

@@ -29,6 +29,13 @@ TEST(MutantFaults, EachFaultBendsItsRuleOnly) {
       {{M::SubstLT}, [](M m) { return subst(m, 1, Con(), Var(0)); }, Var(0), Var(-1)},
       {{M::SubstApp}, [](M m) { return subst(m, 0, BTrue(), Apply(Con(), Var(0))); },
        Apply(Con(), BTrue()), Apply(BTrue(), BTrue())},
+      // The target is the replacement as it arrives under the Lam (shifted, index raised),
+      // the function part goes in unsubstituted.
+      {{M::SubstApp}, [](M m) { return subst(m, 0, Var(0), Lam(Base(), Apply(Var(7), Con()))); },
+       Lam(Base(), Apply(Var(6), Con())), Lam(Base(), Apply(Var(7), Con()))},
+      // The function part is shifted under the binders of the replacement.
+      {{M::SubstApp}, [](M m) { return subst(m, 0, Lam(Base(), Var(1)), Apply(Var(3), Con())); },
+       Apply(Var(2), Con()), Apply(Lam(Base(), Var(4)), Con())},
       {{M::SubstInTypeNoLift}, [](M m) { return tSubst(m, 0, TVar(0), Lam(ForAll(TVar(1)), Var(0))); },
        Lam(ForAll(TVar(1)), Var(0)), Lam(ForAll(TVar(0)), Var(0))},
       {{M::SubstInTypeNoDecr}, [](M m) { return tSubst(m, 0, Base(), Lam(TVar(1), Var(0))); },
@@ -88,6 +95,51 @@ TEST(MutantFaults, ReductionFaults) {
   for (const Expr& x : {Con(), Apply(Lam(Base(), Var(0)), Con()), Var(3)})
     EXPECT_EQ(pstep(M::AppForgetSubst, Apply(Lam(Base(), Var(0)), x)), Var(0));
   EXPECT_EQ(step(M::AppForgetSubst, Cond(BTrue(), Con(), BFalse())), std::optional(Con()));
+}
+
+TEST(MutantFaults, ParallelStepCarriesALiftFault) {
+  // The argument enters the inner Lam inside a TLam, which LiftTLamA does not shift.
+  const Expr e = Lam(Base(), Apply(Lam(ForAll(Base()), Lam(TBool(), Var(1))), TLam(Var(0))));
+  const Type t = Arrow(Base(), Arrow(TBool(), ForAll(Base())));
+  EXPECT_EQ(typeOf(e), std::optional(t));
+  const Expr ref = pstep(M::NoMutant, e);
+  EXPECT_EQ(ref, Lam(Base(), Lam(TBool(), TLam(Var(1)))));
+  EXPECT_EQ(typeOf(ref), std::optional(t));
+  const Expr bent = pstep(M::LiftTLamA, e);
+  EXPECT_EQ(bent, Lam(Base(), Lam(TBool(), TLam(Var(0)))));
+  EXPECT_EQ(typeOf(bent), std::optional(Arrow(Base(), Arrow(TBool(), ForAll(TBool())))));
+}
+
+TEST(MutantFaults, TracesOfNestedHeads) {
+  // A reduction fault met below an enclosing head: the wrapped part ends with the redex,
+  // the faulty contraction continues in the enclosing node.
+  const Expr k = Apply(Apply(Lam(Base(), Lam(Base(), Var(1))), Con()), BTrue());
+  EXPECT_EQ(prefix(eval(M::AppForgetSubst, k), 10),
+            (std::vector<Expr>{k, Apply(Lam(Base(), Var(1)), BTrue()), Var(1)}));
+  EXPECT_EQ(prefix(eval(M::SubstSwapped, k), 10), (std::vector<Expr>{k, Apply(Con(), BTrue())}));
+  const Expr c = TApp(Cond(Cond(BFalse(), BFalse(), BTrue()), TLam(Con()), TLam(BTrue())), Base());
+  EXPECT_EQ(prefix(eval(M::CondFalseToTrue, c), 10),
+            (std::vector<Expr>{c, TApp(Cond(BFalse(), TLam(Con()), TLam(BTrue())), Base()),
+                               TApp(TLam(Con()), Base()), Con()}));
+  EXPECT_EQ(prefix(eval(M::NoMutant, c), 10),
+            (std::vector<Expr>{c, TApp(Cond(BTrue(), TLam(Con()), TLam(BTrue())), Base()),
+                               TApp(TLam(Con()), Base()), Con()}));
+  // Under every mutant the structured trace holds the terms of repeated steps.
+  const Expr w = Lam(Base(), Apply(Var(0), Var(0)));
+  const std::vector<Expr> corpus = {
+      k, c, Apply(w, w),
+      TApp(Apply(Cond(BTrue(), Lam(Base(), TLam(Var(0))), Con()), Apply(Lam(Base(), Var(0)), Con())),
+           Base()),
+      Apply(Apply(Lam(Base(), Lam(Base(), Apply(Var(0), Var(1)))), TLam(Lam(TVar(0), Var(0)))),
+            Lam(TBool(), Cond(Var(0), Con(), Var(1)))),
+      Cond(Apply(Lam(TBool(), Cond(Var(0), BFalse(), BTrue())), BFalse()), Apply(w, Con()),
+           TApp(TLam(Con()), TBool())),
+      TApp(TApp(TLam(TLam(Lam(TVar(1), Apply(Lam(TVar(0), Var(1)), Var(0))))), Base()), TBool()),
+  };
+  for (const Expr& e : corpus)
+    for (int i = 0; i <= 24; ++i)
+      EXPECT_EQ(prefix(eval(Mutant(i), e), 50), prefix(eval_(Mutant(i), e), 50))
+          << show(e) << " mutant " << i;
 }
 
 TEST(MutantFaults, CanStepAgreesUnderEveryMutant) {

@@ -102,6 +102,9 @@ const TypeNode* makeForAll(const TypeNode* b);                     // takes owne
 const ExprNode* makeVar(std::int64_t i);
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2);  // owns children
 
+/// Refuses to read a part that the alternative at hand does not have.
+[[noreturn]] void wrongAlternative(const char* part);
+
 }  // namespace detail
 
 /// A System F type; the Tag names the calculus it belongs to.
@@ -138,12 +141,13 @@ class BasicType {
   TypeKind kind() const noexcept { return n_->kind; }
   /// The index of a TVar.
   std::int64_t index() const noexcept { return n_->index; }
+  // Each part below throws std::invalid_argument on an alternative that does not have it.
   /// The argument type of an arrow.
-  BasicType argument() const noexcept { return borrow(n_->a); }
+  BasicType argument() const { return borrow(partOf(TypeKind::Arrow, n_->a, "Type::argument")); }
   /// The result type of an arrow.
-  BasicType result() const noexcept { return borrow(n_->b); }
+  BasicType result() const { return borrow(partOf(TypeKind::Arrow, n_->b, "Type::result")); }
   /// The body of a ForAll.
-  BasicType body() const noexcept { return borrow(n_->a); }
+  BasicType body() const { return borrow(partOf(TypeKind::ForAll, n_->a, "Type::body")); }
 
   bool isArrow() const noexcept { return n_->kind == TypeKind::Arrow; }
   bool isForAll() const noexcept { return n_->kind == TypeKind::ForAll; }
@@ -171,6 +175,11 @@ class BasicType {
 
  private:
   explicit BasicType(const detail::TypeNode* n) noexcept : n_(n) {}
+  // The child p, read only from the alternative that has it: on another one the field is null.
+  const detail::TypeNode* partOf(TypeKind k, const detail::TypeNode* p, const char* part) const {
+    if (n_->kind != k) detail::wrongAlternative(part);
+    return p;
+  }
   const detail::TypeNode* n_;
 };
 
@@ -224,26 +233,42 @@ class BasicExpr {
   ExprKind kind() const noexcept { return n_->kind; }
   /// The index of a Var.
   std::int64_t index() const noexcept { return n_->index; }
+  // Each part below throws std::invalid_argument on an alternative that does not have it.
   /// The annotation of a Lam.
-  Type annotation() const noexcept { return Type::borrow(typeAt(n_->p0)); }
+  Type annotation() const {
+    return Type::borrow(typeAt(partOf(ExprKind::Lam, n_->p0, "Expr::annotation")));
+  }
   /// The body of a Lam or a TLam.
-  BasicExpr body() const noexcept {
-    return borrow(exprAt(n_->kind == ExprKind::Lam ? n_->p1 : n_->p0));
+  BasicExpr body() const {
+    if (n_->kind == ExprKind::Lam) return borrow(exprAt(n_->p1));
+    return borrow(exprAt(partOf(ExprKind::TLam, n_->p0, "Expr::body")));
   }
   /// The function part of an application.
-  BasicExpr function() const noexcept { return borrow(exprAt(n_->p0)); }
+  BasicExpr function() const {
+    return borrow(exprAt(partOf(ExprKind::Apply, n_->p0, "Expr::function")));
+  }
   /// The argument of an application.
-  BasicExpr argument() const noexcept { return borrow(exprAt(n_->p1)); }
+  BasicExpr argument() const {
+    return borrow(exprAt(partOf(ExprKind::Apply, n_->p1, "Expr::argument")));
+  }
   /// The condition of a conditional.
-  BasicExpr condition() const noexcept { return borrow(exprAt(n_->p0)); }
+  BasicExpr condition() const {
+    return borrow(exprAt(partOf(ExprKind::Cond, n_->p0, "Expr::condition")));
+  }
   /// The then-branch of a conditional.
-  BasicExpr thenBranch() const noexcept { return borrow(exprAt(n_->p1)); }
+  BasicExpr thenBranch() const {
+    return borrow(exprAt(partOf(ExprKind::Cond, n_->p1, "Expr::thenBranch")));
+  }
   /// The else-branch of a conditional.
-  BasicExpr elseBranch() const noexcept { return borrow(exprAt(n_->p2)); }
+  BasicExpr elseBranch() const {
+    return borrow(exprAt(partOf(ExprKind::Cond, n_->p2, "Expr::elseBranch")));
+  }
   /// The term of a type application.
-  BasicExpr term() const noexcept { return borrow(exprAt(n_->p0)); }
+  BasicExpr term() const { return borrow(exprAt(partOf(ExprKind::TApp, n_->p0, "Expr::term"))); }
   /// The type argument of a type application.
-  Type typeArgument() const noexcept { return Type::borrow(typeAt(n_->p1)); }
+  Type typeArgument() const {
+    return Type::borrow(typeAt(partOf(ExprKind::TApp, n_->p1, "Expr::typeArgument")));
+  }
 
   /// Whether both handles refer to the very same node.
   bool same(const BasicExpr& o) const noexcept { return n_ == o.n_; }
@@ -274,6 +299,12 @@ class BasicExpr {
   }
   static const detail::TypeNode* typeAt(const void* p) noexcept {
     return static_cast<const detail::TypeNode*>(p);
+  }
+  // The child p, read only from the alternative that has it: on another one the field is
+  // null or a child of the other kind (a term where a type is expected, or the reverse).
+  const void* partOf(ExprKind k, const void* p, const char* part) const {
+    if (n_->kind != k) detail::wrongAlternative(part);
+    return p;
   }
   static BasicExpr make(ExprKind k, const void* p0, const void* p1, const void* p2) {
     return BasicExpr(detail::makeExpr(k, p0, p1, p2));
