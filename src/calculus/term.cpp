@@ -97,9 +97,7 @@ void poolFree(void* p) noexcept {
 // Drops one reference; true when the node is now unreferenced and must be freed.
 template <class Node>
 bool drop(const Node* n) noexcept {
-  return n->rc != kImmortal &&
-         std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc)
-                 .fetch_sub(1, std::memory_order_acq_rel) == 1;
+  return !immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
 // Frees an unreferenced node and every node that becomes unreferenced with it. Nodes

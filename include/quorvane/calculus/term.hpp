@@ -64,23 +64,27 @@ void destroyExpr(const ExprNode* n) noexcept;
 TypeNode* allocType();
 ExprNode* allocExpr();
 
+// The count of a node, read atomically: other threads may change it at the same time.
+template <class Node>
+std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
+  return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
+}
+template <class Node>
+bool immortal(const Node* n) noexcept {
+  return count(n).load(std::memory_order_relaxed) == kImmortal;
+}
+
 inline void retain(const TypeNode* n) noexcept {
-  if (n->rc != kImmortal)
-    std::atomic_ref<std::uint32_t>(const_cast<TypeNode*>(n)->rc).fetch_add(1, std::memory_order_relaxed);
+  if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
 inline void retain(const ExprNode* n) noexcept {
-  if (n->rc != kImmortal)
-    std::atomic_ref<std::uint32_t>(const_cast<ExprNode*>(n)->rc).fetch_add(1, std::memory_order_relaxed);
+  if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
 inline void release(const TypeNode* n) noexcept {
-  if (n->rc != kImmortal &&
-      std::atomic_ref<std::uint32_t>(const_cast<TypeNode*>(n)->rc).fetch_sub(1, std::memory_order_acq_rel) == 1)
-    destroyType(n);
+  if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyType(n);
 }
 inline void release(const ExprNode* n) noexcept {
-  if (n->rc != kImmortal &&
-      std::atomic_ref<std::uint32_t>(const_cast<ExprNode*>(n)->rc).fetch_sub(1, std::memory_order_acq_rel) == 1)
-    destroyExpr(n);
+  if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyExpr(n);
 }
 
 extern constinit TypeNode kBaseNode;
