@@ -119,6 +119,8 @@ struct Calc {
 
   template <class P>
   static Type liftType(const P& p, std::int64_t n, const TypeNode* t) {
+    // Every rule, faulty or not, changes only TVars and the cut-offs that reach them.
+    if (!t->hasTVar) return T(t);
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return T(t);
@@ -208,6 +210,8 @@ struct Calc {
 
   template <class P>
   static Type substInType(const P& p, std::int64_t k, const ReplT<P>& s, const TypeNode* t) {
+    // Every rule, faulty or not, changes only TVars and the indices that reach them.
+    if (!t->hasTVar) return T(t);
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return T(t);

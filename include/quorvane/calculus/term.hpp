@@ -45,6 +45,8 @@ inline constexpr std::int64_t kSmallIndices = 64;
 struct TypeNode {
   std::uint32_t rc;
   TypeKind kind;
+  bool hasTVar;        // whether a TVar occurs in the type: a type without one is unchanged
+                       // by every shift and substitution of type variables
   std::int64_t index;  // TVar
   const TypeNode* a;   // Arrow argument, ForAll body
   const TypeNode* b;   // Arrow result
