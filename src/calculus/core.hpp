@@ -1,6 +1,9 @@
 #pragma once
 // The rules of System F, written once over a fault policy and a calculus tag.
 //
+// Evaluation that need not end (traces, peval) passes an interruption point at every step,
+// so that a caller can bound it with a deadline.
+//
 // The reference calculus passes NoFaults, whose on() is a constant false, so its code is
 // the plain rules. The mutant calculus passes Faults, which holds the run-time Mutant; each
 // fault shows as a one-line branch at the spot where it bends a rule. The type checker
@@ -17,6 +20,7 @@
 
 #include "quorvane/calculus/term.hpp"
 #include "quorvane/mutant.hpp"
+#include "quorvane/platform/deadline.hpp"
 #include "quorvane/platform/lazy.hpp"
 
 namespace quorvane::calculus {
@@ -487,6 +491,7 @@ struct Calc {
   static Lazy<Expr> stepTrace(P p, Expr e) {
     for (;;) {
       co_yield e;
+      platform::interruptionPoint();
       std::optional<Expr> next = step(p, e.node());
       if (!next) co_return;
       e = std::move(*next);
@@ -514,6 +519,7 @@ struct Calc {
           shown = withHead(*it, std::move(shown));
         co_yield shown;
       }
+      platform::interruptionPoint();
       for (;;) {
         if (frames.empty()) co_return;
         const ExprNode* f = frames.back();
@@ -582,6 +588,7 @@ struct Calc {
   template <class P>
   static Expr peval(const P& p, Expr e) {
     for (;;) {
+      platform::interruptionPoint();
       Expr next = pstep(p, e.node());
       if (next == e) return e;
       e = std::move(next);

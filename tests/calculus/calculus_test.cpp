@@ -7,6 +7,7 @@
 
 #include "calculus/calculi.hpp"
 #include "calculus/core.hpp"
+#include "quorvane/platform/deadline.hpp"
 
 namespace quorvane::tests {
 namespace {
@@ -438,6 +439,30 @@ TYPED_TEST(CalculusTest, DropsDeepTermsWithoutRecursion) {
   for (int i = 0; i < 1000000; ++i) t = arr(std::move(t), B());
   EXPECT_EQ(e.kind(), calculus::ExprKind::Apply);
   // Leaving the scope drops both chains.
+}
+
+}  // namespace
+}  // namespace quorvane::tests
+
+namespace quorvane::tests {
+namespace {
+
+TEST(Evaluation, EndlessTracesCanBeBoundedByADeadline) {
+  using namespace quorvane::SystemF;
+  const Expr w = Lam(Base(), Apply(Var(0), Var(0)));
+  // Reading an endless trace to its end is abandoned at the limit.
+  auto readAll = [&] {
+    std::size_t n = 0;
+    for (const Expr& t : eval_(Apply(w, w))) n += t.kind() == ExprKind::Apply;
+    return n;
+  };
+  EXPECT_EQ(platform::timeout(20000, readAll), std::nullopt);
+  auto readAllBig = [&] {
+    std::size_t n = 0;
+    for (const Expr& t : eval(Apply(w, w))) n += t.kind() == ExprKind::Apply;
+    return n;
+  };
+  EXPECT_EQ(platform::timeout(20000, readAllBig), std::nullopt);
 }
 
 }  // namespace
