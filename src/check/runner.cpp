@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "report.hpp"
 #include "terminal.hpp"
@@ -99,8 +100,12 @@ Result fail(RunState& st, CaseResult current, SMGen usedSeed, std::int64_t usedS
   std::int64_t tries = 0;     // failed tries since the last success
   std::int64_t allTries = 0;  // failed tries in total
   auto budgetLeft = [&] { return shrinks + allTries < maxShrinks; };
+  // The first shrink-phase text is always shown, whatever the refresh interval says.
+  bool firstProgress = true;
   auto progress = [&] {
-    if (st.term.tempDue()) st.term.putTemp(failureSummary(st, *current.failure, shrinks, tries));
+    if (st.term.tempDue(std::exchange(firstProgress, false))) {
+      st.term.putTemp(failureSummary(st, *current.failure, shrinks, tries));
+    }
   };
 
   // Greedy descent: the first failing candidate becomes the current case.

@@ -50,10 +50,10 @@ void Terminal::flush() {
   if (chatty_) std::cout.flush();
 }
 
-bool Terminal::tempDue() {
+bool Terminal::tempDue(bool force) {
   if (!progress_) return false;
   const std::int64_t now = platform::detail::nowNanos();
-  if (everShown_ && now - lastTemp_ < refreshNanos) return false;
+  if (!force && everShown_ && now - lastTemp_ < refreshNanos) return false;
   lastTemp_ = now;
   everShown_ = true;
   return true;

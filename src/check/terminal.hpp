@@ -26,8 +26,8 @@ class Terminal {
   /// Erases the progress text, if any is shown, and flushes standard output before user code
   /// writes to it.
   void flush();
-  /// Whether a progress update would be written now.
-  bool tempDue();
+  /// Whether a progress update would be written now; `force` skips the refresh interval.
+  bool tempDue(bool force = false);
   /// Replaces the progress text.
   void putTemp(std::string_view s);
   /// The permanent text written so far.

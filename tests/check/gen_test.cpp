@@ -83,7 +83,9 @@ TEST(Gen, StatesHandedToEachPart) {
   // listOf: the length from chooseInt(0, n) at L(g), the elements from vectorOf at R(g).
   const auto list = unGen(listOf(Where{}), g, 7);
   ASSERT_EQ(static_cast<std::int64_t>(list.size()), chooseIntAt(L(g), 0, 7));
-  if (!list.empty()) EXPECT_EQ(list[0].first, L(R(g)));
+  if (!list.empty()) {
+    EXPECT_EQ(list[0].first, L(R(g)));
+  }
   EXPECT_FALSE(unGen(listOf1(Where{}), g, 0).empty());
 }
 
