@@ -80,3 +80,19 @@ void BM_ExperimentRunNoMutant(benchmark::State& state) {
 BENCHMARK(BM_ExperimentRunNoMutant)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+// Types drawn by the type core, cycling through sizes 0-99: the first half of every draw.
+void BM_GenType(benchmark::State& state) {
+  qc::SMGen s = qc::mkSMGen(42);
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    const auto [c, rest] = qc::splitSMGen(s);
+    s = rest;
+    benchmark::DoNotOptimize(qt::Generators<calc::ReferenceTag>::arbType(c, 0, n));
+    n = (n + 1) % 100;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GenType);
+}  // namespace

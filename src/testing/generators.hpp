@@ -187,8 +187,11 @@ struct Generators {
   template <class P>
   static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const Type& t,
                           std::int64_t n) {
-    Context lifted = liftContext(p, ctx);
-    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted, t.body(), n);
+    // A context of types without type variables is unchanged by every lifting rule.
+    bool closed = true;
+    for (const Type& x : ctx) closed = closed && !x.node()->hasTVar;
+    Context lifted = closed ? Context() : liftContext(p, ctx);
+    OptExpr b = arbExpr(p, h, calculus::core::inc(k), closed ? ctx : lifted, t.body(), n);
     if (!b) return std::nullopt;
     return Expr::TLam(std::move(*b));
   }
@@ -229,7 +232,10 @@ struct Generators {
     const auto [g2, r2] = check::splitSMGen(r1);
     const auto [g3, r3] = check::splitSMGen(r2);
     Type fresh = arbType(g1, k, 10);
-    std::vector<Type> cands;
+    // The candidates live only until one is chosen, before any recursion, so one buffer per
+    // thread serves every level.
+    thread_local std::vector<Type> cands;
+    cands.clear();
     for (std::size_t j = ctx.size(); j-- > 0;) zandrelOne(ctx[j], t, cands);
     cands.push_back(std::move(fresh));
     std::size_t distinct = 0;
@@ -239,6 +245,7 @@ struct Generators {
       if (!seen) cands[distinct++] = cands[j];
     }
     const Type targ = cands[check::elementsPick(g2, distinct)];
+    cands.clear();
     OptExpr f = arbExpr(p, g3, k, ctx, Type::Arrow(targ, t), n / 2);
     if (!f) return std::nullopt;
     OptExpr a = arbExpr(p, check::splitLeft(r3), k, ctx, targ, n / 2);

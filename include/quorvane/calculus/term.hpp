@@ -161,7 +161,7 @@ class BasicType {
   bool same(const BasicType& o) const noexcept { return n_ == o.n_; }
 
   friend bool operator==(const BasicType& x, const BasicType& y) noexcept {
-    return detail::typeEqual(x.n_, y.n_);
+    return x.n_ == y.n_ || detail::typeEqual(x.n_, y.n_);
   }
   friend std::strong_ordering operator<=>(const BasicType& x, const BasicType& y) noexcept {
     return detail::typeCompare(x.n_, y.n_);
@@ -280,7 +280,7 @@ class BasicExpr {
   bool same(const BasicExpr& o) const noexcept { return n_ == o.n_; }
 
   friend bool operator==(const BasicExpr& x, const BasicExpr& y) noexcept {
-    return detail::exprEqual(x.n_, y.n_);
+    return x.n_ == y.n_ || detail::exprEqual(x.n_, y.n_);
   }
   friend std::strong_ordering operator<=>(const BasicExpr& x, const BasicExpr& y) noexcept {
     return detail::exprCompare(x.n_, y.n_);
