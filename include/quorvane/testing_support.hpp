@@ -21,22 +21,25 @@ class TextOrPass {
  public:
   /// A failure with the given text.
   static TextOrPass Left(std::string text) {
-    return TextOrPass([t = std::move(text)] { return t; });
+    return TextOrPass(true, [t = std::move(text)] { return t; });
   }
-  /// A failure whose text is computed when it is written.
-  static TextOrPass LeftLazy(std::function<std::string()> text) { return TextOrPass(std::move(text)); }
+  /// A failure whose text is computed when it is written (an empty callable means "").
+  static TextOrPass LeftLazy(std::function<std::string()> text) {
+    return TextOrPass(true, std::move(text));
+  }
   /// A pass.
-  static TextOrPass Right() { return TextOrPass(nullptr); }
+  static TextOrPass Right() { return TextOrPass(false, nullptr); }
 
   /// Whether this is a failure.
-  bool isLeft() const noexcept { return static_cast<bool>(text_); }
+  bool isLeft() const noexcept { return left_; }
   /// Whether this is a pass.
-  bool isRight() const noexcept { return !text_; }
+  bool isRight() const noexcept { return !left_; }
   /// The failure's text (computed now); empty for a pass.
-  std::string text() const { return text_ ? text_() : std::string(); }
+  std::string text() const { return left_ && text_ ? text_() : std::string(); }
 
  private:
-  explicit TextOrPass(std::function<std::string()> text) : text_(std::move(text)) {}
+  TextOrPass(bool left, std::function<std::string()> text) : left_(left), text_(std::move(text)) {}
+  bool left_;
   std::function<std::string()> text_;
 };
 

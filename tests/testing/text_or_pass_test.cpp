@@ -63,6 +63,7 @@ TEST(TextOrPass, WrittenTexts) {
       {SystemFClock::bToE(SystemFMutants::Expr::Con(), false), "#\n"},
       {TextOrPass::Left(""), "\n"},
       {TextOrPass::Left("two\nlines"), "two\nlines\n"},
+      {TextOrPass::LeftLazy(nullptr), "\n"},
   };
   for (const auto& [r, text] : table)
     EXPECT_EQ(stdoutOf(r), "*** Failed! Falsified (after 1 test):\n" + text);
