@@ -366,6 +366,9 @@ Label<std::remove_cvref_t<P>> label(std::string text, P&& p) {
   return {std::move(text), std::forward<P>(p)};
 }
 
+/// The display function of forAllBlind: the value is not printed at all.
+struct NoShow {};
+
 namespace detail {
 
 /// The outcome type of a property function applied to a value.
@@ -381,10 +384,12 @@ CaseResult forAllBody(const Show& show, const F& f, const X& x, SMGen b, std::in
     return evaluate(body, b, n);
   });
   r.abort = false;
-  if (r.outcome == Outcome::Fail) {
-    addCallback(
-        r,
-        Callback{Callback::Kind::Counterexample, [show, x] { return std::string(show(x)); }, {}});
+  if constexpr (!std::same_as<Show, NoShow>) {
+    if (r.outcome == Outcome::Fail) {
+      addCallback(
+          r,
+          Callback{Callback::Kind::Counterexample, [show, x] { return std::string(show(x)); }, {}});
+    }
   }
   return r;
 }
@@ -468,6 +473,12 @@ ForAll<G, Show, F> forAllShow(G gen, Show show, F f) {
 template <Generator G, class F>
 ForAll<G, DefaultShow, F> forAll(G gen, F f) {
   return {std::move(gen), DefaultShow{}, std::move(f)};
+}
+
+/// forAll that does not print the value (QuickCheck's forAllBlind).
+template <Generator G, class F>
+ForAll<G, NoShow, F> forAllBlind(G gen, F f) {
+  return {std::move(gen), NoShow{}, std::move(f)};
 }
 
 /// forAllShrink with an explicit display function.
