@@ -314,6 +314,19 @@ TEST(Runner, FailureReportOrderAndTexts) {
             "*** Failed! Falsified (after 1 test):\n69\nce-outer\nwhenFail-action\nce-inner\n");
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(runCaptured(replayArgs(1), false).second, "*** Failed! Falsified (after 1 test):\n");
+  EXPECT_EQ(runCaptured(replayArgs(1), forAllBlind(pure(std::int64_t{69}),
+                                                   [](std::int64_t x) {
+                                                     return counterexample("Just " + show(x),
+                                                                           x < 0);
+                                                   }))
+                .second,
+            "*** Failed! Falsified (after 1 test):\nJust 69\n");
+  EXPECT_EQ(runCaptured(replayArgs(1),
+                        forAllShow(
+                            pure(std::int64_t{69}), [](std::int64_t x) { return "x=" + show(x); },
+                            [](std::int64_t x) { return x < 0; }))
+                .second,
+            "*** Failed! Falsified (after 1 test):\nx=69\n");
 }
 
 TEST(Runner, ExceptionsFailTheirCase) {

@@ -104,7 +104,9 @@ inline std::int64_t chooseAt(SMGen g, std::int64_t lo, std::int64_t hi) noexcept
 
 /// The index a choice picked and the state at which the picked alternative runs.
 struct Pick {
+  /// The position of the picked alternative.
   std::size_t index;
+  /// The state the picked alternative runs at.
   SMGen forPick;
 };
 
@@ -146,6 +148,7 @@ inline std::size_t elementsPick(SMGen g, std::size_t n) {
 /// A generator that always yields the same value.
 template <class T>
 struct Pure {
+  /// The value yielded.
   T value;
   /// Yields the value, ignoring the state.
   T operator()(SMGen, std::int64_t) const { return value; }
@@ -213,6 +216,7 @@ inline auto chooseInt(std::int64_t lo, std::int64_t hi) {
 /// One of a list of values, chosen uniformly (the list is owned by the generator).
 template <class T>
 struct Elements {
+  /// The values to choose from.
   std::vector<T> values;
   /// Picks one value.
   T operator()(SMGen s, std::int64_t) const { return values[elementsPick(s, values.size())]; }
@@ -233,6 +237,7 @@ Elements<T> elements(std::initializer_list<T> values) {
 /// One of a runtime list of generators of one type, chosen uniformly (owns the list).
 template <Generator G>
 struct OneOf {
+  /// The alternatives.
   std::vector<G> gens;
   /// Picks a generator and runs it at the right half.
   GenValue<G> operator()(SMGen s, std::int64_t n) const {
@@ -244,6 +249,7 @@ struct OneOf {
 /// One of a runtime list of generators of one type (the caller keeps the list alive).
 template <Generator G>
 struct OneOfSpan {
+  /// The alternatives, owned by the caller.
   std::span<const G> gens;
   /// Picks a generator and runs it at the right half.
   GenValue<G> operator()(SMGen s, std::int64_t n) const {
@@ -270,6 +276,7 @@ T runPicked(const Tuple& gens, Pick p, std::int64_t n) {
 /// One of several generators of possibly different types with one value type.
 template <Generator... Gs>
 struct OneOfTuple {
+  /// The alternatives.
   std::tuple<Gs...> gens;
   /// Picks a generator and runs it at the right half.
   std::common_type_t<GenValue<Gs>...> operator()(SMGen s, std::int64_t n) const {
@@ -299,7 +306,9 @@ OneOfTuple<G0, Gs...> oneof(G0 g0, Gs... gs) {
 /// A weighted choice among a runtime list of generators of one type.
 template <Generator G>
 struct Frequency {
+  /// The weight of each alternative.
   std::vector<std::int64_t> weights;
+  /// The alternatives.
   std::vector<G> gens;
   /// Picks a generator by weight and runs it at the right half.
   GenValue<G> operator()(SMGen s, std::int64_t n) const {
@@ -311,7 +320,9 @@ struct Frequency {
 /// A weighted choice among several generators of possibly different types.
 template <Generator... Gs>
 struct FrequencyTuple {
+  /// The weight of each alternative.
   std::array<std::int64_t, sizeof...(Gs)> weights;
+  /// The alternatives.
   std::tuple<Gs...> gens;
   /// Picks a generator by weight and runs it at the right half.
   std::common_type_t<GenValue<Gs>...> operator()(SMGen s, std::int64_t n) const {

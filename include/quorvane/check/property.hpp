@@ -218,6 +218,7 @@ class Property {
     }
     return *this;
   }
+  /// Destroys the held property.
   ~Property() { ops_->destroy(buf_); }
 
   /// Evaluates the held property at state g and size n.
@@ -297,7 +298,9 @@ inline Discard discard() { return {}; }
 /// producing one, computed only when it is written.
 template <class Text, TestableOutcome P>
 struct Counterexample {
+  /// The line, or a callable producing it.
   Text text;
+  /// The inner property.
   P prop;
   /// Evaluates the inner property and registers the line on failure.
   CaseResult run(SMGen g, std::int64_t n) const {
@@ -322,7 +325,9 @@ auto counterexample(Text&& text, P&& p) {
 /// Runs an action when the final failing case is reported.
 template <class Action, TestableOutcome P>
 struct WhenFail {
+  /// The action run for the final failing case.
   Action action;
+  /// The inner property.
   P prop;
   /// Evaluates the inner property and registers the action on failure.
   CaseResult run(SMGen g, std::int64_t n) const {
@@ -343,7 +348,9 @@ WhenFail<std::remove_cvref_t<Action>, std::remove_cvref_t<P>> whenFail(Action&& 
 /// Labels a case; the report tallies the labels of passing cases.
 template <TestableOutcome P>
 struct Label {
+  /// The label.
   std::string text;
+  /// The inner property.
   P prop;
   /// Evaluates the inner property and adds the label.
   CaseResult run(SMGen g, std::int64_t n) const {
@@ -358,6 +365,9 @@ template <class P>
 Label<std::remove_cvref_t<P>> label(std::string text, P&& p) {
   return {std::move(text), std::forward<P>(p)};
 }
+
+/// The display function of forAllBlind: the value is not printed at all.
+struct NoShow {};
 
 namespace detail {
 
@@ -374,10 +384,12 @@ CaseResult forAllBody(const Show& show, const F& f, const X& x, SMGen b, std::in
     return evaluate(body, b, n);
   });
   r.abort = false;
-  if (r.outcome == Outcome::Fail) {
-    addCallback(
-        r,
-        Callback{Callback::Kind::Counterexample, [show, x] { return std::string(show(x)); }, {}});
+  if constexpr (!std::same_as<Show, NoShow>) {
+    if (r.outcome == Outcome::Fail) {
+      addCallback(
+          r,
+          Callback{Callback::Kind::Counterexample, [show, x] { return std::string(show(x)); }, {}});
+    }
   }
   return r;
 }
@@ -387,8 +399,11 @@ CaseResult forAllBody(const Show& show, const F& f, const X& x, SMGen b, std::in
 /// A quantifier without shrinking: x = gen at L(c), the body at L(R(c)).
 template <Generator G, class Show, class F>
 struct ForAll {
+  /// The generator of values.
   G gen;
+  /// The display function of values.
   Show show;
+  /// The property function.
   F f;
   /// Draws a value and checks the body on it.
   CaseResult run(SMGen c, std::int64_t n) const {
@@ -402,10 +417,15 @@ struct ForAll {
 /// (then the inner quantifiers' candidates); every candidate's body runs at the same L(R(c)).
 template <Generator G, class Shrink, class Show, class F>
 struct ForAllShrink {
+  /// The generator of values.
   G gen;
+  /// The shrinker: a value to a range of smaller candidates.
   Shrink shrink;
+  /// The display function of values.
   Show show;
+  /// The property function.
   F f;
+  /// The type of the quantified values.
   using Value = GenValue<G>;
 
   /// Draws a value and checks the body on it.
@@ -453,6 +473,12 @@ ForAll<G, Show, F> forAllShow(G gen, Show show, F f) {
 template <Generator G, class F>
 ForAll<G, DefaultShow, F> forAll(G gen, F f) {
   return {std::move(gen), DefaultShow{}, std::move(f)};
+}
+
+/// forAll that does not print the value (QuickCheck's forAllBlind).
+template <Generator G, class F>
+ForAll<G, NoShow, F> forAllBlind(G gen, F f) {
+  return {std::move(gen), NoShow{}, std::move(f)};
 }
 
 /// forAllShrink with an explicit display function.
