@@ -201,7 +201,10 @@ Result quickCheckWithProperty(const Args& args, const Property& prop) {
     if (st.passed >= args.maxSuccess) return finish(st, ResultKind::Success);
     if (st.discarded >= discardLimit(args, st.passed)) return finish(st, ResultKind::GaveUp);
     if (st.term.tempDue()) {
-      st.term.putTemp("(" + detail::showTestCount(st.passed, st.discarded) + ")");
+      std::string text = "(";
+      text += detail::showTestCount(st.passed, st.discarded);
+      text += ')';
+      st.term.putTemp(text);
     }
     const std::int64_t size = computeSize(args, st.passed, st.recent);
     // The case runs at the left half; the runner keeps the right half.
