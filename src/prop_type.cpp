@@ -7,25 +7,10 @@ namespace quorvane::enumeration {
 
 namespace {
 
+#define QUORVANE_PROP_TYPE_NAME(name) #name,
 constexpr std::array<std::string_view, 17> kPropTypeNames = {
-    "PropStrongNormalization",
-    "PropStrongNormalizationStep",
-    "PropEvalMakesProgress",
-    "PropStepMakesProgress",
-    "PropEvalShort",
-    "PropBigSmallStep",
-    "PropHnfNoStep",
-    "PropEvalNoMoreSteps",
-    "PropGenWellTyped",
-    "PropPreservation",
-    "PropParallelPreservation",
-    "PropPreservationMulti",
-    "PropProgress",
-    "PropEvalSame",
-    "PropPSame",
-    "PropEvalStepSame",
-    "PropTest",
-};
+    QUORVANE_PROP_TYPES(QUORVANE_PROP_TYPE_NAME)};
+#undef QUORVANE_PROP_TYPE_NAME
 
 static_assert(static_cast<std::size_t>(SystemFGen::PropType::PropTest) + 1 ==
               kPropTypeNames.size());

@@ -12,53 +12,40 @@
 
 #include "quorvane/platform/enumeration.hpp"
 
+// The constructors of both PropTypes, in declaration order: X(name) for each.
+// clang-format off
+#define QUORVANE_PROP_TYPES(X) \
+  X(PropStrongNormalization) \
+  X(PropStrongNormalizationStep) \
+  X(PropEvalMakesProgress) \
+  X(PropStepMakesProgress) \
+  X(PropEvalShort) \
+  X(PropBigSmallStep) \
+  X(PropHnfNoStep) \
+  X(PropEvalNoMoreSteps) \
+  X(PropGenWellTyped) \
+  X(PropPreservation) \
+  X(PropParallelPreservation) \
+  X(PropPreservationMulti) \
+  X(PropProgress) \
+  X(PropEvalSame) \
+  X(PropPSame) \
+  X(PropEvalStepSame) \
+  X(PropTest)
+// clang-format on
+#define QUORVANE_PROP_TYPE_ENUMERATOR(name) name,
+
 namespace quorvane::SystemFGen {
 
 /// The properties over the reference calculus that the selector can name, in declaration order.
-enum class PropType : std::uint8_t {
-  PropStrongNormalization,
-  PropStrongNormalizationStep,
-  PropEvalMakesProgress,
-  PropStepMakesProgress,
-  PropEvalShort,
-  PropBigSmallStep,
-  PropHnfNoStep,
-  PropEvalNoMoreSteps,
-  PropGenWellTyped,
-  PropPreservation,
-  PropParallelPreservation,
-  PropPreservationMulti,
-  PropProgress,
-  PropEvalSame,
-  PropPSame,
-  PropEvalStepSame,
-  PropTest,
-};
+enum class PropType : std::uint8_t { QUORVANE_PROP_TYPES(QUORVANE_PROP_TYPE_ENUMERATOR) };
 
 }  // namespace quorvane::SystemFGen
 
 namespace quorvane::SystemFClock {
 
 /// The properties over the mutant calculus that the selector can name, in declaration order.
-enum class PropType : std::uint8_t {
-  PropStrongNormalization,
-  PropStrongNormalizationStep,
-  PropEvalMakesProgress,
-  PropStepMakesProgress,
-  PropEvalShort,
-  PropBigSmallStep,
-  PropHnfNoStep,
-  PropEvalNoMoreSteps,
-  PropGenWellTyped,
-  PropPreservation,
-  PropParallelPreservation,
-  PropPreservationMulti,
-  PropProgress,
-  PropEvalSame,
-  PropPSame,
-  PropEvalStepSame,
-  PropTest,
-};
+enum class PropType : std::uint8_t { QUORVANE_PROP_TYPES(QUORVANE_PROP_TYPE_ENUMERATOR) };
 
 }  // namespace quorvane::SystemFClock
 
