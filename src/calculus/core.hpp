@@ -71,35 +71,35 @@ struct Calc {
 
   // ----- construction helpers -------------------------------------------------------------
 
-  static Type T(const TypeNode* n) { return Type::borrow(n); }
-  static Expr E(const void* n) { return Expr::borrow(ex(n)); }
-  static Type Ty(const void* n) { return Type::borrow(ty(n)); }
+  [[gnu::always_inline]] static Type T(const TypeNode* n) { return Type::borrow(n); }
+  [[gnu::always_inline]] static Expr E(const void* n) { return Expr::borrow(ex(n)); }
+  [[gnu::always_inline]] static Type Ty(const void* n) { return Type::borrow(ty(n)); }
 
-  static Type arrow(const TypeNode* n, Type a, Type b) {
+  [[gnu::always_inline]] static Type arrow(const TypeNode* n, Type a, Type b) {
     if (a.node() == n->a && b.node() == n->b) return T(n);
     return Type::Arrow(std::move(a), std::move(b));
   }
-  static Type forAll(const TypeNode* n, Type b) {
+  [[gnu::always_inline]] static Type forAll(const TypeNode* n, Type b) {
     if (b.node() == n->a) return T(n);
     return Type::ForAll(std::move(b));
   }
-  static Expr lam(const ExprNode* n, Type t, Expr b) {
+  [[gnu::always_inline]] static Expr lam(const ExprNode* n, Type t, Expr b) {
     if (t.node() == n->p0 && b.node() == n->p1) return E(n);
     return Expr::Lam(std::move(t), std::move(b));
   }
-  static Expr apply(const ExprNode* n, Expr f, Expr a) {
+  [[gnu::always_inline]] static Expr apply(const ExprNode* n, Expr f, Expr a) {
     if (f.node() == n->p0 && a.node() == n->p1) return E(n);
     return Expr::Apply(std::move(f), std::move(a));
   }
-  static Expr cond(const ExprNode* n, Expr c, Expr t, Expr u) {
+  [[gnu::always_inline]] static Expr cond(const ExprNode* n, Expr c, Expr t, Expr u) {
     if (c.node() == n->p0 && t.node() == n->p1 && u.node() == n->p2) return E(n);
     return Expr::Cond(std::move(c), std::move(t), std::move(u));
   }
-  static Expr tlam(const ExprNode* n, Expr b) {
+  [[gnu::always_inline]] static Expr tlam(const ExprNode* n, Expr b) {
     if (b.node() == n->p0) return E(n);
     return Expr::TLam(std::move(b));
   }
-  static Expr tapp(const ExprNode* n, Expr g, Type t) {
+  [[gnu::always_inline]] static Expr tapp(const ExprNode* n, Expr g, Type t) {
     if (g.node() == n->p0 && t.node() == n->p1) return E(n);
     return Expr::TApp(std::move(g), std::move(t));
   }
@@ -122,7 +122,7 @@ struct Calc {
   // ----- shifts ---------------------------------------------------------------------------
 
   template <class P>
-  static Type liftType(const P& p, std::int64_t n, const TypeNode* t) {
+  static Type liftType(P p, std::int64_t n, const TypeNode* t) {
     // Every rule, faulty or not, changes only TVars and the cut-offs that reach them.
     if (!t->hasTVar) return T(t);
     switch (t->kind) {
@@ -139,7 +139,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr tlift(const P& p, std::int64_t n, const ExprNode* e) {
+  static Expr tlift(P p, std::int64_t n, const ExprNode* e) {
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -157,7 +157,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr lift(const P& p, std::int64_t n, const ExprNode* e) {
+  static Expr lift(P p, std::int64_t n, const ExprNode* e) {
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::BTrue:
@@ -189,7 +189,7 @@ struct Calc {
 
   template <class P, class V>
   struct Repl {
-    const P& p;
+    P p;
     const Repl* parent;
     Shift shift;
     mutable std::optional<V> value;
@@ -213,7 +213,7 @@ struct Calc {
   using ReplE = Repl<P, Expr>;
 
   template <class P>
-  static Type substInType(const P& p, std::int64_t k, const ReplT<P>& s, const TypeNode* t) {
+  static Type substInType(P p, std::int64_t k, const ReplT<P>& s, const TypeNode* t) {
     // Every rule, faulty or not, changes only TVars and the indices that reach them.
     if (!t->hasTVar) return T(t);
     switch (t->kind) {
@@ -239,7 +239,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr tSubst(const P& p, std::int64_t k, const ReplT<P>& s, const ExprNode* e) {
+  static Expr tSubst(P p, std::int64_t k, const ReplT<P>& s, const ExprNode* e) {
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -264,7 +264,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr subst(const P& p, std::int64_t k, const ReplE<P>& s, const ExprNode* e) {
+  static Expr subst(P p, std::int64_t k, const ReplE<P>& s, const ExprNode* e) {
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::BTrue:
@@ -305,17 +305,17 @@ struct Calc {
   }
 
   template <class P>
-  static Type substInType(const P& p, std::int64_t k, Type s, const TypeNode* t) {
+  static Type substInType(P p, std::int64_t k, Type s, const TypeNode* t) {
     const ReplT<P> r{p, nullptr, Shift::None, std::move(s)};
     return substInType(p, k, r, t);
   }
   template <class P>
-  static Expr tSubst(const P& p, std::int64_t k, Type s, const ExprNode* e) {
+  static Expr tSubst(P p, std::int64_t k, Type s, const ExprNode* e) {
     const ReplT<P> r{p, nullptr, Shift::None, std::move(s)};
     return tSubst(p, k, r, e);
   }
   template <class P>
-  static Expr subst(const P& p, std::int64_t k, Expr s, const ExprNode* e) {
+  static Expr subst(P p, std::int64_t k, Expr s, const ExprNode* e) {
     const ReplE<P> r{p, nullptr, Shift::None, std::move(s)};
     return subst(p, k, r, e);
   }
@@ -407,7 +407,7 @@ struct Calc {
 
   // The contraction of (Lam ty b) :@: a, with the argument made only when needed.
   template <class P, class Arg>
-  static Expr beta(const P& p, const ExprNode* lamNode, Arg&& arg) {
+  static Expr beta(P p, const ExprNode* lamNode, Arg&& arg) {
     const ExprNode* b = ex(lamNode->p1);
     if (p.on(Mutant::AppForgetSubst)) return E(b);
     if (p.on(Mutant::SubstSwapped)) {
@@ -418,14 +418,14 @@ struct Calc {
   }
   // The contraction of TApp (TLam b) t.
   template <class P>
-  static Expr tbeta(const P& p, const ExprNode* tlamNode, const TypeNode* t) {
+  static Expr tbeta(P p, const ExprNode* tlamNode, const TypeNode* t) {
     const ExprNode* b = ex(tlamNode->p0);
     if (p.on(Mutant::TAppForgetSubst)) return E(b);
     return tSubst(p, 0, T(t), b);
   }
   // The branch taken by Cond BFalse t u.
   template <class P>
-  static const ExprNode* falseBranch(const P& p, const ExprNode* condNode) {
+  static const ExprNode* falseBranch(P p, const ExprNode* condNode) {
     return ex(p.on(Mutant::CondFalseToTrue) ? condNode->p1 : condNode->p2);
   }
 
@@ -447,14 +447,14 @@ struct Calc {
 
   // The contraction of e when e itself is a redex.
   template <class P>
-  static std::optional<Expr> contract(const P& p, const ExprNode* e) {
+  static std::optional<Expr> contract(P p, const ExprNode* e) {
     const ExprNode* h = headOf(e);
     if (h == nullptr) return std::nullopt;
     return contractWith(p, e, h);
   }
 
   template <class P>
-  static std::optional<Expr> step(const P& p, const ExprNode* e) {
+  static std::optional<Expr> step(P p, const ExprNode* e) {
     std::vector<const ExprNode*> path;
     const ExprNode* cur = e;
     std::optional<Expr> r;
@@ -539,7 +539,7 @@ struct Calc {
 
   // The contraction of the node f with its head part replaced by h, if that is a redex.
   template <class P>
-  static std::optional<Expr> contractWith(const P& p, const ExprNode* f, const ExprNode* h) {
+  static std::optional<Expr> contractWith(P p, const ExprNode* f, const ExprNode* h) {
     switch (f->kind) {
       case ExprKind::Cond:
         if (h->kind == ExprKind::BTrue) return E(f->p1);
@@ -556,7 +556,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr pstep(const P& p, const ExprNode* e) {
+  static Expr pstep(P p, const ExprNode* e) {
     ++reductionCounters.pstepNodes;
     switch (e->kind) {
       case ExprKind::Con:
@@ -586,7 +586,7 @@ struct Calc {
   }
 
   template <class P>
-  static Expr peval(const P& p, Expr e) {
+  static Expr peval(P p, Expr e) {
     for (;;) {
       platform::interruptionPoint();
       Expr next = pstep(p, e.node());

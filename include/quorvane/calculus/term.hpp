@@ -68,24 +68,24 @@ ExprNode* allocExpr();
 
 // The count of a node, read atomically: other threads may change it at the same time.
 template <class Node>
-std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
+[[gnu::always_inline]] inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
   return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
 }
 template <class Node>
-bool immortal(const Node* n) noexcept {
+[[gnu::always_inline]] inline bool immortal(const Node* n) noexcept {
   return count(n).load(std::memory_order_relaxed) == kImmortal;
 }
 
-inline void retain(const TypeNode* n) noexcept {
+[[gnu::always_inline]] inline void retain(const TypeNode* n) noexcept {
   if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
-inline void retain(const ExprNode* n) noexcept {
+[[gnu::always_inline]] inline void retain(const ExprNode* n) noexcept {
   if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
-inline void release(const TypeNode* n) noexcept {
+[[gnu::always_inline]] inline void release(const TypeNode* n) noexcept {
   if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyType(n);
 }
-inline void release(const ExprNode* n) noexcept {
+[[gnu::always_inline]] inline void release(const ExprNode* n) noexcept {
   if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyExpr(n);
 }
 
@@ -117,7 +117,7 @@ const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void*
 template <class Tag>
 class BasicType {
  public:
-  BasicType(const BasicType& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  [[gnu::always_inline]] BasicType(const BasicType& o) noexcept : n_(o.n_) { detail::retain(n_); }
   BasicType(BasicType&& o) noexcept : n_(std::exchange(o.n_, &detail::kBaseNode)) {}
   BasicType& operator=(const BasicType& o) noexcept {
     detail::retain(o.n_);
@@ -128,7 +128,7 @@ class BasicType {
     if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kBaseNode)));
     return *this;
   }
-  ~BasicType() { detail::release(n_); }
+  [[gnu::always_inline]] ~BasicType() { detail::release(n_); }
 
   /// The base type, printed "()".
   static BasicType Base() noexcept { return BasicType(&detail::kBaseNode); }
@@ -172,7 +172,7 @@ class BasicType {
   /// Adopts a node whose reference the caller owns.
   static BasicType adopt(const detail::TypeNode* n) noexcept { return BasicType(n); }
   /// Shares a node that someone else owns.
-  static BasicType borrow(const detail::TypeNode* n) noexcept {
+  [[gnu::always_inline]] static BasicType borrow(const detail::TypeNode* n) noexcept {
     detail::retain(n);
     return BasicType(n);
   }
@@ -195,7 +195,7 @@ class BasicExpr {
  public:
   using Type = BasicType<Tag>;
 
-  BasicExpr(const BasicExpr& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  [[gnu::always_inline]] BasicExpr(const BasicExpr& o) noexcept : n_(o.n_) { detail::retain(n_); }
   BasicExpr(BasicExpr&& o) noexcept : n_(std::exchange(o.n_, &detail::kConNode)) {}
   BasicExpr& operator=(const BasicExpr& o) noexcept {
     detail::retain(o.n_);
@@ -206,7 +206,7 @@ class BasicExpr {
     if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kConNode)));
     return *this;
   }
-  ~BasicExpr() { detail::release(n_); }
+  [[gnu::always_inline]] ~BasicExpr() { detail::release(n_); }
 
   /// The constant of type Base, printed "#".
   static BasicExpr Con() noexcept { return BasicExpr(&detail::kConNode); }
@@ -291,7 +291,7 @@ class BasicExpr {
   /// Adopts a node whose reference the caller owns.
   static BasicExpr adopt(const detail::ExprNode* n) noexcept { return BasicExpr(n); }
   /// Shares a node that someone else owns.
-  static BasicExpr borrow(const detail::ExprNode* n) noexcept {
+  [[gnu::always_inline]] static BasicExpr borrow(const detail::ExprNode* n) noexcept {
     detail::retain(n);
     return BasicExpr(n);
   }
