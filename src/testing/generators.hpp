@@ -144,14 +144,6 @@ struct Generators {
   }
 
   template <class P>
-  static Context liftContext(const P& p, const Context& ctx) {
-    Context out;
-    out.reserve(ctx.size());
-    for (const Type& x : ctx) out.push_back(C::liftType(p, 0, x.node()));
-    return out;
-  }
-
-  template <class P>
   static OptExpr arbExpr0(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t) {
     // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
     const bool base = t.kind() == TypeKind::Base;
@@ -190,8 +182,23 @@ struct Generators {
     // A context of types without type variables is unchanged by every lifting rule.
     bool closed = true;
     for (const Type& x : ctx) closed = closed && !x.node()->hasTVar;
-    Context lifted = closed ? Context() : liftContext(p, ctx);
-    OptExpr b = arbExpr(p, h, calculus::core::inc(k), closed ? ctx : lifted, t.body(), n);
+    if (closed) {
+      OptExpr b = arbExpr(p, h, calculus::core::inc(k), ctx, t.body(), n);
+      if (!b) return std::nullopt;
+      return Expr::TLam(std::move(*b));
+    }
+    // Lifted contexts come from a per-thread stock, so that their storage is reused.
+    thread_local std::vector<Context> stock;
+    Context lifted;
+    if (!stock.empty()) {
+      lifted = std::move(stock.back());
+      stock.pop_back();
+    }
+    lifted.clear();
+    for (const Type& x : ctx) lifted.push_back(C::liftType(p, 0, x.node()));
+    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted, t.body(), n);
+    lifted.clear();
+    stock.push_back(std::move(lifted));
     if (!b) return std::nullopt;
     return Expr::TLam(std::move(*b));
   }
@@ -271,6 +278,7 @@ struct Generators {
     const auto [l, r] = check::splitSMGen(g);
     const Type t = arbType(l, 0, n);
     Context ctx;
+    ctx.reserve(16);
     return arbExpr(p, r, 0, ctx, t, n);
   }
 };
