@@ -277,8 +277,9 @@ struct Generators {
   static OptExpr genExpr(const P& p, SMGen g, std::int64_t n) {
     const auto [l, r] = check::splitSMGen(g);
     const Type t = arbType(l, 0, n);
-    Context ctx;
-    ctx.reserve(16);
+    // The context grows and shrinks in place during the draw; one per thread keeps its storage.
+    thread_local Context ctx;
+    ctx.clear();
     return arbExpr(p, r, 0, ctx, t, n);
   }
 };
