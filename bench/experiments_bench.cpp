@@ -28,7 +28,8 @@ void BM_GenExpr(benchmark::State& state) {
     n = (n + 1) % 100;
   }
   state.SetItemsProcessed(state.iterations());
-  state.counters["terms/draw"] = static_cast<double>(terms) / static_cast<double>(state.iterations());
+  state.counters["terms/draw"] =
+      static_cast<double>(terms) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GenExpr);
 
@@ -52,7 +53,9 @@ void cases(benchmark::State& state, P p) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_CaseReference(benchmark::State& state) { cases<calc::ReferenceTag>(state, calc::NoFaults{}); }
+void BM_CaseReference(benchmark::State& state) {
+  cases<calc::ReferenceTag>(state, calc::NoFaults{});
+}
 BENCHMARK(BM_CaseReference);
 
 void BM_CaseMutant(benchmark::State& state) {

@@ -79,11 +79,11 @@ const std::vector<Mutant>& hardMutants() {
 
 const std::vector<Mutant>& easyMutants() {
   static const std::vector<Mutant> list = {
-      Mutant::SubstSwapped,     Mutant::SubstNoIncr,  Mutant::AppForgetSubst,
-      Mutant::SubstLT,          Mutant::SubstInTypeLT, Mutant::SubstInTypeNoIncr,
-      Mutant::TSubstNoIncr,     Mutant::TAppForgetSubst, Mutant::SubstVar,
-      Mutant::LiftVar,          Mutant::LiftLam,      Mutant::LiftTypeForAll,
-      Mutant::LiftTypeTVar,     Mutant::SubstInTypeNoDecr, Mutant::SubstNoLift,
+      Mutant::SubstSwapped, Mutant::SubstNoIncr,       Mutant::AppForgetSubst,
+      Mutant::SubstLT,      Mutant::SubstInTypeLT,     Mutant::SubstInTypeNoIncr,
+      Mutant::TSubstNoIncr, Mutant::TAppForgetSubst,   Mutant::SubstVar,
+      Mutant::LiftVar,      Mutant::LiftLam,           Mutant::LiftTypeForAll,
+      Mutant::LiftTypeTVar, Mutant::SubstInTypeNoDecr, Mutant::SubstNoLift,
   };
   return list;
 }

@@ -16,13 +16,13 @@
 
 namespace quorvane::SystemFClock {
 
-using SystemFMutants::Expr;
-using SystemFMutants::Mutant;
-using SystemFMutants::Type;
 using ::quorvane::bToE;
 using ::quorvane::oneofMaybe;
 using ::quorvane::propTimeout;
 using ::quorvane::TextOrPass;
+using SystemFMutants::Expr;
+using SystemFMutants::Mutant;
+using SystemFMutants::Type;
 
 /// Random well-formed types with k type variables in scope, at the current size.
 check::Gen<Type> genType(std::int64_t k);

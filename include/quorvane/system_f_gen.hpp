@@ -16,12 +16,12 @@
 
 namespace quorvane::SystemFGen {
 
-using SystemF::Expr;
-using SystemF::Type;
 using ::quorvane::bToE;
 using ::quorvane::oneofMaybe;
 using ::quorvane::propTimeout;
 using ::quorvane::TextOrPass;
+using SystemF::Expr;
+using SystemF::Type;
 
 /// Random well-formed types with k type variables in scope, at the current size.
 check::Gen<Type> genType(std::int64_t k);

@@ -219,8 +219,7 @@ struct Calc {
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return T(t);
-      case TypeKind::Arrow:
-        return arrow(t, substInType(p, k, s, t->a), substInType(p, k, s, t->b));
+      case TypeKind::Arrow: return arrow(t, substInType(p, k, s, t->a), substInType(p, k, s, t->b));
       case TypeKind::TVar: {
         const std::int64_t x = t->index;
         if (x == k) return s.get();
@@ -397,8 +396,7 @@ struct Calc {
     return std::nullopt;
   }
 
-  static std::optional<Type> typeOf(std::int64_t n, const std::vector<Type>& ctx,
-                                    const Expr& e) {
+  static std::optional<Type> typeOf(std::int64_t n, const std::vector<Type>& ctx, const Expr& e) {
     std::vector<Type> reversed(ctx.rbegin(), ctx.rend());
     return typeOf(n, reversed, e.node());
   }
@@ -567,7 +565,8 @@ struct Calc {
       case ExprKind::TLam: return tlam(e, pstep(p, ex(e->p0)));
       case ExprKind::Apply: {
         Expr f = pstep(p, ex(e->p0));
-        if (f.kind() == ExprKind::Lam) return beta(p, f.node(), [&] { return pstep(p, ex(e->p1)); });
+        if (f.kind() == ExprKind::Lam)
+          return beta(p, f.node(), [&] { return pstep(p, ex(e->p1)); });
         return apply(e, std::move(f), pstep(p, ex(e->p1)));
       }
       case ExprKind::Cond: {

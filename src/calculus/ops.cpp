@@ -112,27 +112,27 @@ std::int64_t size(const BasicExpr<Tag>& e) {
   return core::Calc<Tag>::size(e.node());
 }
 
-#define QUORVANE_INSTANTIATE(Tag)                                                               \
-  template std::string showType_<Tag>(Tag::Precedence, const BasicType<Tag>&);                  \
-  template std::string show_<Tag>(Tag::Precedence, const BasicExpr<Tag>&);                      \
-  template std::string show<Tag>(const BasicType<Tag>&);                                        \
-  template std::string show<Tag>(const BasicExpr<Tag>&);                                        \
-  template std::string show<Tag>(const std::optional<BasicType<Tag>>&);                         \
-  template std::string show<Tag>(const std::optional<BasicExpr<Tag>>&);                         \
-  template std::string showsPrec<Tag>(int, const BasicType<Tag>&, std::string_view);            \
-  template std::string showsPrec<Tag>(int, const BasicExpr<Tag>&, std::string_view);            \
-  template std::string showList<Tag>(const std::vector<BasicType<Tag>>&, std::string_view);     \
-  template std::string showList<Tag>(const std::vector<BasicExpr<Tag>>&, std::string_view);     \
-  template void rnf<Tag>(const BasicType<Tag>&);                                                \
-  template void rnf<Tag>(const BasicExpr<Tag>&);                                                \
-  template bool wellFormedType<Tag>(std::int64_t, const BasicType<Tag>&);                       \
-  template std::optional<BasicType<Tag>> typeOf_<Tag>(                                          \
-      std::int64_t, const std::vector<BasicType<Tag>>&, const BasicExpr<Tag>&);                 \
-  template std::optional<BasicType<Tag>> typeOf<Tag>(const BasicExpr<Tag>&);                    \
-  template bool wellTyped<Tag>(const BasicExpr<Tag>&);                                          \
-  template bool isHnf<Tag>(const BasicExpr<Tag>&);                                              \
-  template std::vector<std::int64_t> vars<Tag>(const BasicExpr<Tag>&);                          \
-  template std::int64_t lambdas<Tag>(const BasicExpr<Tag>&);                                    \
+#define QUORVANE_INSTANTIATE(Tag)                                                           \
+  template std::string showType_<Tag>(Tag::Precedence, const BasicType<Tag>&);              \
+  template std::string show_<Tag>(Tag::Precedence, const BasicExpr<Tag>&);                  \
+  template std::string show<Tag>(const BasicType<Tag>&);                                    \
+  template std::string show<Tag>(const BasicExpr<Tag>&);                                    \
+  template std::string show<Tag>(const std::optional<BasicType<Tag>>&);                     \
+  template std::string show<Tag>(const std::optional<BasicExpr<Tag>>&);                     \
+  template std::string showsPrec<Tag>(int, const BasicType<Tag>&, std::string_view);        \
+  template std::string showsPrec<Tag>(int, const BasicExpr<Tag>&, std::string_view);        \
+  template std::string showList<Tag>(const std::vector<BasicType<Tag>>&, std::string_view); \
+  template std::string showList<Tag>(const std::vector<BasicExpr<Tag>>&, std::string_view); \
+  template void rnf<Tag>(const BasicType<Tag>&);                                            \
+  template void rnf<Tag>(const BasicExpr<Tag>&);                                            \
+  template bool wellFormedType<Tag>(std::int64_t, const BasicType<Tag>&);                   \
+  template std::optional<BasicType<Tag>> typeOf_<Tag>(                                      \
+      std::int64_t, const std::vector<BasicType<Tag>>&, const BasicExpr<Tag>&);             \
+  template std::optional<BasicType<Tag>> typeOf<Tag>(const BasicExpr<Tag>&);                \
+  template bool wellTyped<Tag>(const BasicExpr<Tag>&);                                      \
+  template bool isHnf<Tag>(const BasicExpr<Tag>&);                                          \
+  template std::vector<std::int64_t> vars<Tag>(const BasicExpr<Tag>&);                      \
+  template std::int64_t lambdas<Tag>(const BasicExpr<Tag>&);                                \
   template std::int64_t size<Tag>(const BasicExpr<Tag>&);
 
 QUORVANE_INSTANTIATE(ReferenceTag)

@@ -17,7 +17,8 @@ namespace {
 constexpr std::array<TypeNode, kSmallIndices> makeTVarNodes() {
   std::array<TypeNode, kSmallIndices> nodes{};
   for (std::int64_t i = 0; i < kSmallIndices; ++i)
-    nodes[static_cast<std::size_t>(i)] = TypeNode{kImmortal, TypeKind::TVar, true, i, nullptr, nullptr};
+    nodes[static_cast<std::size_t>(i)] =
+        TypeNode{kImmortal, TypeKind::TVar, true, i, nullptr, nullptr};
   return nodes;
 }
 

@@ -56,23 +56,35 @@ struct Exports {
   static check::Property propOfPropType(P p, PropType which, const Expr& e) {
     auto b = [&](auto f) { return check::Property(lazyBool([p, e, f] { return f(p, e); })); };
     switch (which) {
-      case PropType::PropStrongNormalization: return b([](P q, const Expr& x) { return Pr::prop_normalform(q, x); });
-      case PropType::PropStrongNormalizationStep: return b([](P q, const Expr& x) { return Pr::prop_normalform_(q, x); });
-      case PropType::PropEvalMakesProgress: return b([](P q, const Expr& x) { return Pr::prop_evalMakesProgress(q, x); });
-      case PropType::PropStepMakesProgress: return b([](P q, const Expr& x) { return Pr::prop_stepMakesProgress(q, x); });
-      case PropType::PropEvalShort: return b([](P q, const Expr& x) { return Pr::prop_evalShort(q, x); });
-      case PropType::PropBigSmallStep: return b([](P q, const Expr& x) { return Pr::prop_bigSmallStep(q, x); });
-      case PropType::PropHnfNoStep: return b([](P q, const Expr& x) { return Pr::prop_hnfNoStep(q, x); });
-      case PropType::PropEvalNoMoreSteps: return b([](P q, const Expr& x) { return Pr::prop_evalNoMoreSteps(q, x); });
-      case PropType::PropGenWellTyped: return b([](P, const Expr& x) { return Pr::prop_wellTyped(x); });
+      case PropType::PropStrongNormalization:
+        return b([](P q, const Expr& x) { return Pr::prop_normalform(q, x); });
+      case PropType::PropStrongNormalizationStep:
+        return b([](P q, const Expr& x) { return Pr::prop_normalform_(q, x); });
+      case PropType::PropEvalMakesProgress:
+        return b([](P q, const Expr& x) { return Pr::prop_evalMakesProgress(q, x); });
+      case PropType::PropStepMakesProgress:
+        return b([](P q, const Expr& x) { return Pr::prop_stepMakesProgress(q, x); });
+      case PropType::PropEvalShort:
+        return b([](P q, const Expr& x) { return Pr::prop_evalShort(q, x); });
+      case PropType::PropBigSmallStep:
+        return b([](P q, const Expr& x) { return Pr::prop_bigSmallStep(q, x); });
+      case PropType::PropHnfNoStep:
+        return b([](P q, const Expr& x) { return Pr::prop_hnfNoStep(q, x); });
+      case PropType::PropEvalNoMoreSteps:
+        return b([](P q, const Expr& x) { return Pr::prop_evalNoMoreSteps(q, x); });
+      case PropType::PropGenWellTyped:
+        return b([](P, const Expr& x) { return Pr::prop_wellTyped(x); });
       case PropType::PropPreservation: return Pr::prop_preservation(p, e);
       case PropType::PropParallelPreservation: return Pr::prop_ppreservation(p, e);
       case PropType::PropPreservationMulti:
         return Pr::prop_preservation_multi(p, std::int64_t{0}, std::int64_t{20}, e);
-      case PropType::PropProgress: return b([](P q, const Expr& x) { return Pr::prop_progress(q, x); });
-      case PropType::PropEvalSame: return b([](P q, const Expr& x) { return Pr::prop_evalSame(q, x); });
+      case PropType::PropProgress:
+        return b([](P q, const Expr& x) { return Pr::prop_progress(q, x); });
+      case PropType::PropEvalSame:
+        return b([](P q, const Expr& x) { return Pr::prop_evalSame(q, x); });
       case PropType::PropPSame: return b([](P q, const Expr& x) { return Pr::prop_PSame(q, x); });
-      case PropType::PropEvalStepSame: return b([](P q, const Expr& x) { return Pr::prop_evalStepSame(q, x); });
+      case PropType::PropEvalStepSame:
+        return b([](P q, const Expr& x) { return Pr::prop_evalStepSame(q, x); });
       case PropType::PropTest: return b([](P, const Expr& x) { return Pr::prop_test(x); });
     }
     return check::Unit{};

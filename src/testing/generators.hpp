@@ -82,7 +82,9 @@ struct Generators {
 
   static OptType fetchSubType(SMGen g, const Type& t) {
     const detail::TypeNode* n = t.node();
-    const std::size_t children = n->kind == TypeKind::Arrow ? 2 : n->kind == TypeKind::ForAll ? 1 : 0;
+    const std::size_t children = n->kind == TypeKind::Arrow    ? 2
+                                 : n->kind == TypeKind::ForAll ? 1
+                                                               : 0;
     const bool closed = isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
@@ -111,7 +113,8 @@ struct Generators {
       return Type::Arrow(std::move(a), std::move(b));
     }
     // do b <- replace (n + 1) body; return (ForAll b)
-    return Type::ForAll(replaceSubType(check::splitLeft(h), calculus::core::inc(n), tsub, t.body()));
+    return Type::ForAll(
+        replaceSubType(check::splitLeft(h), calculus::core::inc(n), tsub, t.body()));
   }
 
   static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
@@ -262,8 +265,8 @@ struct Generators {
 
   // do (t1, tsub) <- genT1T2 t; e <- arb (ForAll t1) (n - 1); return (TApp e tsub)
   template <class P>
-  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
-                                 const Type& t, std::int64_t n) {
+  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
+                                 std::int64_t n) {
     const auto [g1, r1] = check::splitSMGen(g);
     auto pair = genT1T2(g1, t);
     if (!pair) return std::nullopt;

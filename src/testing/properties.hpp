@@ -53,11 +53,13 @@ struct Properties : BoolProperties<Tag> {
   };
 
   // The check of one step: the types of both sides compared, the report on a mismatch.
-  static check::CaseResult checkStep(const Expr& e, const Expr& e1, check::SMGen g, std::int64_t n) {
+  static check::CaseResult checkStep(const Expr& e, const Expr& e1, check::SMGen g,
+                                     std::int64_t n) {
     OptType te = typeOf(e);
     OptType te1 = typeOf(e1);
     if (te == te1) return check::evaluate(true, g, n);
-    return check::evaluate(check::whenFail(Report{e, std::move(te), e1, std::move(te1)}, false), g, n);
+    return check::evaluate(check::whenFail(Report{e, std::move(te), e1, std::move(te1)}, false), g,
+                           n);
   }
 
   // Parallel-step preservation: nothing is computed until the case is checked.
@@ -171,8 +173,9 @@ template <class Tag, class P>
 check::Result experimentRun(const P& p, const check::Args& args = experimentArgs()) {
   using OptExpr = std::optional<BasicExpr<Tag>>;
   auto body = [p](const OptExpr& x) {
-    return propTimeout(10000, [&p](const BasicExpr<Tag>& e) { return Properties<Tag>::prop_ppreservation(p, e); },
-                       x);
+    return propTimeout(
+        10000, [&p](const BasicExpr<Tag>& e) { return Properties<Tag>::prop_ppreservation(p, e); },
+        x);
   };
   auto showTerm = [](const OptExpr& x) { return calculus::show(x); };
   return check::quickCheckWith(args, check::forAllShow(GenExpr<Tag, P>{p}, showTerm, body));

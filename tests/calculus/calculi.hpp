@@ -98,19 +98,19 @@ using Calculi = ::testing::Types<Reference, MutantUnderNoMutant>;
 }  // namespace quorvane::tests
 
 // Brings the short constructors of Terms<C> into a test body as local names.
-#define QUORVANE_TERMS(C)                        \
-  using Terms_ = ::quorvane::tests::Terms<C>;  \
-  [[maybe_unused]] auto B = Terms_::B;           \
-  [[maybe_unused]] auto TB = Terms_::TB;         \
-  [[maybe_unused]] auto arr = Terms_::arr;       \
-  [[maybe_unused]] auto tv = Terms_::tv;         \
-  [[maybe_unused]] auto all = Terms_::all;       \
-  [[maybe_unused]] auto con = Terms_::con;       \
-  [[maybe_unused]] auto v = Terms_::v;           \
-  [[maybe_unused]] auto lam = Terms_::lam;       \
-  [[maybe_unused]] auto app = Terms_::app;       \
-  [[maybe_unused]] auto cond = Terms_::cond;     \
-  [[maybe_unused]] auto tt = Terms_::tt;         \
-  [[maybe_unused]] auto ff = Terms_::ff;         \
-  [[maybe_unused]] auto tlam = Terms_::tlam;     \
+#define QUORVANE_TERMS(C)                     \
+  using Terms_ = ::quorvane::tests::Terms<C>; \
+  [[maybe_unused]] auto B = Terms_::B;        \
+  [[maybe_unused]] auto TB = Terms_::TB;      \
+  [[maybe_unused]] auto arr = Terms_::arr;    \
+  [[maybe_unused]] auto tv = Terms_::tv;      \
+  [[maybe_unused]] auto all = Terms_::all;    \
+  [[maybe_unused]] auto con = Terms_::con;    \
+  [[maybe_unused]] auto v = Terms_::v;        \
+  [[maybe_unused]] auto lam = Terms_::lam;    \
+  [[maybe_unused]] auto app = Terms_::app;    \
+  [[maybe_unused]] auto cond = Terms_::cond;  \
+  [[maybe_unused]] auto tt = Terms_::tt;      \
+  [[maybe_unused]] auto ff = Terms_::ff;      \
+  [[maybe_unused]] auto tlam = Terms_::tlam;  \
   [[maybe_unused]] auto tapp = Terms_::tapp

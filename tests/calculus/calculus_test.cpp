@@ -127,9 +127,9 @@ TYPED_TEST(CalculusTest, PartsOfAnotherAlternativeAreRefused) {
   using Type = typename TypeParam::Type;
   using K = calculus::ExprKind;
   using TK = calculus::TypeKind;
-  const std::vector<Expr> terms = {con(), v(0), v(-7), lam(B(), con()), app(con(), con()),
-                                   cond(tt(), con(), con()), tt(), ff(), tlam(con()),
-                                   tapp(con(), B())};
+  const std::vector<Expr> terms = {
+      con(), v(0), v(-7),       lam(B(), con()), app(con(), con()), cond(tt(), con(), con()),
+      tt(),  ff(), tlam(con()), tapp(con(), B())};
   // Each part with the alternatives that have it.
   const std::vector<std::pair<std::vector<K>, std::function<void(const Expr&)>>> parts = {
       {{K::Lam}, [](const Expr& e) { (void)e.annotation(); }},
@@ -312,7 +312,8 @@ TYPED_TEST(CalculusTest, Reduces) {
   EXPECT_FALSE(C::canStep(app(v(0), a)));
   EXPECT_EQ(C::step(tapp(tlam(lam(tv(0), v(0))), B())), OE(lam(B(), v(0))));
   EXPECT_EQ(C::step(tapp(con(), B())), OE());
-  EXPECT_EQ(C::step(app(app(lam(B(), lam(B(), v(1))), con()), tt())), OE(app(lam(B(), con()), tt())));
+  EXPECT_EQ(C::step(app(app(lam(B(), lam(B(), v(1))), con()), tt())),
+            OE(app(lam(B(), con()), tt())));
 
   EXPECT_EQ(prefix(C::eval_(a), 10), (std::vector<Expr>{a, con()}));
   EXPECT_EQ(prefix(C::eval(a), 10), (std::vector<Expr>{a, con()}));
@@ -322,7 +323,8 @@ TYPED_TEST(CalculusTest, Reduces) {
   EXPECT_EQ(prefix(C::eval(app(con(), con())), 10), (std::vector<Expr>{app(con(), con())}));
   EXPECT_EQ(prefix(C::eval(cond(lam(B(), con()), con(), con())), 10).size(), 1u);
   // A head that reduces through several levels gives the same trace both ways.
-  const Expr deep = tapp(app(cond(tt(), lam(B(), tlam(v(0))), con()), app(lam(B(), v(0)), con())), B());
+  const Expr deep =
+      tapp(app(cond(tt(), lam(B(), tlam(v(0))), con()), app(lam(B(), v(0)), con())), B());
   EXPECT_EQ(prefix(C::eval(deep), 20), prefix(C::eval_(deep), 20));
   EXPECT_EQ(prefix(C::eval(deep), 20).size(), 5u);
 
@@ -434,7 +436,8 @@ TYPED_TEST(CalculusTest, IndexArithmeticWraps) {
 TYPED_TEST(CalculusTest, DropsDeepTermsWithoutRecursion) {
   QUORVANE_TERMS(TypeParam);
   auto e = con();
-  for (int i = 0; i < 1000000; ++i) e = (i % 2 == 0) ? lam(B(), std::move(e)) : app(std::move(e), con());
+  for (int i = 0; i < 1000000; ++i)
+    e = (i % 2 == 0) ? lam(B(), std::move(e)) : app(std::move(e), con());
   auto t = B();
   for (int i = 0; i < 1000000; ++i) t = arr(std::move(t), B());
   EXPECT_EQ(e.kind(), calculus::ExprKind::Apply);

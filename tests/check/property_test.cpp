@@ -56,9 +56,8 @@ TEST(Property, ExceptionWhileGeneratingShrinkCandidates) {
     throw std::runtime_error("no more");
   };
   testing::internal::CaptureStdout();
-  const Result r = quickCheckWith(
-      replayOnce(),
-      forAllShrink(pure(std::int64_t{9}), badShrink, [](std::int64_t x) { return x < 8; }));
+  const Result r = quickCheckWith(replayOnce(), forAllShrink(pure(std::int64_t{9}), badShrink,
+                                                             [](std::int64_t x) { return x < 8; }));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "*** Failed! Exception while generating shrink-list: 'no more' (after 1 test and 1 "
             "shrink):\n8\n");

@@ -44,8 +44,9 @@ TEST(Generators, TypeProbabilities) {
                      {{"()", 1.0 / 3}, {"0", 1.0 / 3}, {"1", 1.0 / 3}});
   expectDistribution(distribution(G::genType(0), 0, 2000), {{"()", 1.0}});
   // Size 1: a size-0 type, an arrow of two size-0 types, or a ForAll over one more variable.
-  expectDistribution(distribution(G::genType(0), 1, 20000),
-                     {{"()", 1.0 / 3}, {"()->()", 1.0 / 3}, {"forall ()", 1.0 / 6}, {"forall 0", 1.0 / 6}});
+  expectDistribution(
+      distribution(G::genType(0), 1, 20000),
+      {{"()", 1.0 / 3}, {"()->()", 1.0 / 3}, {"forall ()", 1.0 / 6}, {"forall 0", 1.0 / 6}});
   expectDistribution(distribution(G::fetchSubType(Arrow(TVar(0), Base())), 5, 20000),
                      {{"Nothing", 0.5}, {"Just ()", 0.5}});
   expectDistribution(distribution(G::fetchSubType(Base()), 5, 2000), {{"Just ()", 1.0}});
@@ -54,8 +55,9 @@ TEST(Generators, TypeProbabilities) {
                      {{"Nothing", 0.5}, {"Just forall 0->0", 0.5}});
   expectDistribution(distribution(G::replaceSubType(0, Base(), Base()), 5, 20000),
                      {{"()", 0.5}, {"0", 0.5}});
-  expectDistribution(distribution(G::replaceSubType(0, Base(), ForAll(Arrow(Base(), Base()))), 5, 2000),
-                     {{"forall ()->()", 1.0}});
+  expectDistribution(
+      distribution(G::replaceSubType(0, Base(), ForAll(Arrow(Base(), Base()))), 5, 2000),
+      {{"forall ()->()", 1.0}});
 }
 
 // Pairs print as (polymorphic type,type argument).
@@ -72,13 +74,12 @@ std::map<std::string, double> pairs(const Type& t, int samples) {
 TEST(Generators, TypeApplicationPairs) {
   expectDistribution(pairs(Base(), 20000), {{"(forall (),())", 0.5}, {"(forall 0,())", 0.5}});
   expectDistribution(pairs(TVar(0), 2000), {{"Nothing", 1.0}});
-  expectDistribution(pairs(Arrow(Base(), Base()), 40000),
-                     {{"(forall ()->(),()->())", 2.0 / 9},
-                      {"(forall 0,()->())", 1.0 / 9},
-                      {"(forall ()->(),())", 5.0 / 12},
-                      {"(forall 0->(),())", 1.0 / 12},
-                      {"(forall ()->0,())", 1.0 / 12},
-                      {"(forall 0->0,())", 1.0 / 12}});
+  expectDistribution(pairs(Arrow(Base(), Base()), 40000), {{"(forall ()->(),()->())", 2.0 / 9},
+                                                           {"(forall 0,()->())", 1.0 / 9},
+                                                           {"(forall ()->(),())", 5.0 / 12},
+                                                           {"(forall 0->(),())", 1.0 / 12},
+                                                           {"(forall ()->0,())", 1.0 / 12},
+                                                           {"(forall 0->0,())", 1.0 / 12}});
 }
 
 TEST(Generators, TermProbabilities) {
@@ -157,7 +158,8 @@ Gen<Type> cArbType(std::int64_t k, std::int64_t n) {
     return Gen<Type>(check::bind(delay([=] { return cArbType(k, n / 4); }),
                                  [a](Type b) { return check::pure(Arrow(a, b)); }));
   }));
-  alts.push_back(check::fmap([](Type b) { return ForAll(b); }, delay([=] { return cArbType(k + 1, n - 1); })));
+  alts.push_back(
+      check::fmap([](Type b) { return ForAll(b); }, delay([=] { return cArbType(k + 1, n - 1); })));
   return check::oneof(alts);
 }
 
@@ -237,36 +239,40 @@ Gen<OE> cArbExpr(std::int64_t k, std::vector<Type> ctx, Type t, std::int64_t n) 
   if (t.kind() == TypeKind::Arrow) {
     std::vector<Type> c2 = ctx;
     c2.insert(c2.begin(), t.argument());
-    entries.emplace_back(8, check::fmap([a = t.argument()](OE b) { return b ? OE(Lam(a, *b)) : OE(); },
-                                        delay([=] { return cArbExpr(k, c2, t.result(), n - 1); })));
+    entries.emplace_back(8,
+                         check::fmap([a = t.argument()](OE b) { return b ? OE(Lam(a, *b)) : OE(); },
+                                     delay([=] { return cArbExpr(k, c2, t.result(), n - 1); })));
   }
   if (t.kind() == TypeKind::ForAll) {
     std::vector<Type> c2;
     for (const Type& x : ctx) c2.push_back(liftType(0, x));
-    entries.emplace_back(4, check::fmap([](OE b) { return b ? OE(TLam(*b)) : OE(); },
-                                        delay([=] { return cArbExpr(k + 1, c2, t.body(), n - 1); })));
+    entries.emplace_back(4, check::fmap([](OE b) { return b ? OE(TLam(*b)) : OE(); }, delay([=] {
+                                          return cArbExpr(k + 1, c2, t.body(), n - 1);
+                                        })));
   }
-  entries.emplace_back(8, check::bind(cArbType(k, 10), [=](Type fresh) {
-    std::vector<Type> cands = G::zandrel(ctx, t);
-    cands.push_back(fresh);
-    std::vector<Type> distinct;
-    for (const Type& c : cands)
-      if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
-    return Gen<OE>(check::bind(check::elements(distinct), [=](Type targ) {
-      return Gen<OE>(check::bind(cArbExpr(k, ctx, Arrow(targ, t), n / 2), [=](OE f) -> Gen<OE> {
-        if (!f) return check::pure(OE());
-        return check::bind(cArbExpr(k, ctx, targ, n / 2), [f](OE a) {
-          return check::pure(a ? OE(Apply(*f, *a)) : OE());
-        });
+  entries.emplace_back(
+      8, check::bind(cArbType(k, 10), [=](Type fresh) {
+        std::vector<Type> cands = G::zandrel(ctx, t);
+        cands.push_back(fresh);
+        std::vector<Type> distinct;
+        for (const Type& c : cands)
+          if (std::find(distinct.begin(), distinct.end(), c) == distinct.end())
+            distinct.push_back(c);
+        return Gen<OE>(check::bind(check::elements(distinct), [=](Type targ) {
+          return Gen<OE>(check::bind(cArbExpr(k, ctx, Arrow(targ, t), n / 2), [=](OE f) -> Gen<OE> {
+            if (!f) return check::pure(OE());
+            return check::bind(cArbExpr(k, ctx, targ, n / 2),
+                               [f](OE a) { return check::pure(a ? OE(Apply(*f, *a)) : OE()); });
+          }));
+        }));
       }));
-    }));
-  }));
   entries.emplace_back(4, check::bind(cGenT1T2(t), [=](Pair pr) -> Gen<OE> {
-    if (!pr) return check::pure(OE());
-    return check::bind(cArbExpr(k, ctx, pr->first, n - 1), [tsub = pr->second](OE e) {
-      return check::pure(e ? OE(TApp(*e, tsub)) : OE());
-    });
-  }));
+                         if (!pr) return check::pure(OE());
+                         return check::bind(cArbExpr(k, ctx, pr->first, n - 1),
+                                            [tsub = pr->second](OE e) {
+                                              return check::pure(e ? OE(TApp(*e, tsub)) : OE());
+                                            });
+                       }));
   return check::frequency(entries);
 }
 
@@ -290,7 +296,8 @@ TEST(Generators, DrawExactlyWhatTheCombinatorFormDraws) {
       ASSERT_EQ(G::replaceSubType(0, Base(), t)(g, 0), cReplace(0, Base(), t)(g, 0));
       ASSERT_EQ(G::genT1T2(t)(g, 0), cGenT1T2(t)(g, 0));
       for (std::int64_t n : {0, 2, 9})
-        ASSERT_EQ(show(G::arb(0, {Base(), t}, t, n)(g, n)), show(cArbExpr(0, {Base(), t}, t, n)(g, n)));
+        ASSERT_EQ(show(G::arb(0, {Base(), t}, t, n)(g, n)),
+                  show(cArbExpr(0, {Base(), t}, t, n)(g, n)));
     }
   }
 }

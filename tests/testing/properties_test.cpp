@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "calculus/core.hpp"
-#include "testing/properties.hpp"
 #include "quorvane/check/runner.hpp"
 #include "quorvane/system_f_clock.hpp"
 #include "quorvane/system_f_gen.hpp"
+#include "testing/properties.hpp"
 
 namespace quorvane::tests {
 namespace {
@@ -112,8 +112,9 @@ TEST(Properties, PreservationReportLines) {
   const auto r = run(G::prop_preservation_multi(0, 20, e));
   EXPECT_EQ(r.outcome, Outcome::Fail);
   EXPECT_TRUE(r.labels.empty());
-  const std::string out = reportOf(check::forAllShow(check::pure(e), [](const Expr& x) { return show(x); },
-                                                     [](const Expr& x) { return G::prop_preservation_multi(0, 20, x); }));
+  const std::string out = reportOf(check::forAllShow(
+      check::pure(e), [](const Expr& x) { return show(x); },
+      [](const Expr& x) { return G::prop_preservation_multi(0, 20, x); }));
   const std::vector<std::string> want = {
       "*** Failed! Falsified (after 1 test):",
       "(lam (). 0) ((lam (). 0) ((lam (). #) T))",
@@ -141,14 +142,17 @@ TEST(Properties, PreservationReportLines) {
 
 TEST(Properties, LiftTLamAExample) {
   namespace S = quorvane::SystemFMutants;
-  const S::Expr e = S::Lam(S::Base(), S::Apply(S::Lam(S::ForAll(S::Base()), S::Lam(S::TBool(), S::Var(1))),
-                                            S::TLam(S::Var(0))));
-  EXPECT_EQ(S::typeOf(e), std::optional(S::Arrow(S::Base(), S::Arrow(S::TBool(), S::ForAll(S::Base())))));
+  const S::Expr e = S::Lam(
+      S::Base(),
+      S::Apply(S::Lam(S::ForAll(S::Base()), S::Lam(S::TBool(), S::Var(1))), S::TLam(S::Var(0))));
+  EXPECT_EQ(S::typeOf(e),
+            std::optional(S::Arrow(S::Base(), S::Arrow(S::TBool(), S::ForAll(S::Base())))));
   const S::Expr ok = S::pstep(M::Mutant::NoMutant, e);
   EXPECT_EQ(ok, S::Lam(S::Base(), S::Lam(S::TBool(), S::TLam(S::Var(1)))));
   const S::Expr bad = S::pstep(M::Mutant::LiftTLamA, e);
   EXPECT_EQ(bad, S::Lam(S::Base(), S::Lam(S::TBool(), S::TLam(S::Var(0)))));
-  EXPECT_EQ(S::typeOf(bad), std::optional(S::Arrow(S::Base(), S::Arrow(S::TBool(), S::ForAll(S::TBool())))));
+  EXPECT_EQ(S::typeOf(bad),
+            std::optional(S::Arrow(S::Base(), S::Arrow(S::TBool(), S::ForAll(S::TBool())))));
   EXPECT_EQ(outcome(K::prop_ppreservation(M::Mutant::NoMutant, e)), Outcome::Pass);
   EXPECT_TRUE(K::prop_PSame(M::Mutant::NoMutant, e));
   EXPECT_FALSE(K::prop_PSame(M::Mutant::LiftTLamA, e));
@@ -168,7 +172,8 @@ TEST(Properties, LiftTLamAExample) {
 
 TEST(Properties, ReportIsWrittenOnlyForTheFinalShrunkCase) {
   namespace S = quorvane::SystemFMutants;
-  const S::Expr core = S::Apply(S::Lam(S::ForAll(S::Base()), S::Lam(S::TBool(), S::Var(1))), S::TLam(S::Var(0)));
+  const S::Expr core =
+      S::Apply(S::Lam(S::ForAll(S::Base()), S::Lam(S::TBool(), S::Var(1))), S::TLam(S::Var(0)));
   const S::Expr e = S::Lam(S::Base(), S::Lam(S::Base(), core));
   const std::string out = reportOf(check::forAllShrinkShow(
       check::pure(e), [](const S::Expr& x) { return K::shrinkExpr(M::Mutant::LiftTLamA, x); },
@@ -237,7 +242,8 @@ TEST(PropTimeout, DiscardsMissingValuesAndExpiredBuilds) {
   // A build that is still running at the limit is abandoned at an interruption point.
   auto slowBuild = [](const Expr&) {
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) platform::interruptionPoint();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+      platform::interruptionPoint();
     return check::Property(false);
   };
   EXPECT_EQ(outcome(G::propTimeout(2000, slowBuild, std::optional<Expr>(Con()))), Outcome::Discard);
@@ -259,12 +265,13 @@ TEST(PropTimeout, ALimitOfZeroGivesUpAfterAMillionDiscards) {
   args.maxDiscardRatio = 10;
   args.maxShrinks = std::numeric_limits<std::int64_t>::max();
   ::testing::internal::CaptureStdout();
-  const auto r = check::quickCheckWith(
-      args, check::forAllShow(check::pure(std::optional<Expr>(Con())),
-                              [](const std::optional<Expr>& x) { return show(x); },
-                              [](const std::optional<Expr>& x) {
-                                return G::propTimeout(0, G::prop_ppreservation, x);
-                              }));
+  const auto r =
+      check::quickCheckWith(args, check::forAllShow(
+                                      check::pure(std::optional<Expr>(Con())),
+                                      [](const std::optional<Expr>& x) { return show(x); },
+                                      [](const std::optional<Expr>& x) {
+                                        return G::propTimeout(0, G::prop_ppreservation, x);
+                                      }));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "*** Gave up! Passed only 0 tests; 1000000 discarded tests.\n");
   EXPECT_EQ(r.numDiscarded, 1000000);
@@ -282,8 +289,9 @@ TEST(Experiments, ReferenceCalculusPassesAHundredThousandCases) {
 }
 
 TEST(Experiments, HardMutantsEachGetOneReport) {
-  EXPECT_EQ(K::hardMutants(), (std::vector<M::Mutant>{M::Mutant::LiftTLamA, M::Mutant::LiftTLamB,
-                                                     M::Mutant::LiftTApp, M::Mutant::LiftTNoIncr}));
+  EXPECT_EQ(K::hardMutants(),
+            (std::vector<M::Mutant>{M::Mutant::LiftTLamA, M::Mutant::LiftTLamB, M::Mutant::LiftTApp,
+                                    M::Mutant::LiftTNoIncr}));
   ASSERT_EQ(K::easyMutants().size(), 15u);
   for (M::Mutant m : K::easyMutants())
     EXPECT_EQ(std::count(K::hardMutants().begin(), K::hardMutants().end(), m), 0);
@@ -305,7 +313,8 @@ TEST(Experiments, HardMutantsEachGetOneReport) {
       EXPECT_EQ(ls[i++].rfind("Steps To:  ", 0), 0u);
       EXPECT_EQ(ls[i++].rfind("With Type: ", 0), 0u);
     } else {
-      EXPECT_TRUE(report.rfind("+++ OK, passed ", 0) == 0 || report.rfind("*** Gave up! Passed only ", 0) == 0)
+      EXPECT_TRUE(report.rfind("+++ OK, passed ", 0) == 0 ||
+                  report.rfind("*** Gave up! Passed only ", 0) == 0)
           << report;
     }
   }

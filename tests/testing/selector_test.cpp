@@ -42,19 +42,19 @@ std::vector<typename C::Expr> finishingTerms() {
   return {
       con(),
       v(0),
-      app(v(0), con()),                                          // open and stuck
-      cond(v(0), con(), con()),                                  // stuck conditional
-      app(id, con()),                                            // one step, type kept
-      app(id, tt()),                                             // ill typed, steps to BTrue
-      lam(B(), app(id, tt())),                                   // only the parallel step moves
-      app(lam(B(), lam(B(), v(0))), lam(B(), v(0))),             // the probed shape
-      tlam(app(lam(B(), lam(B(), v(0))), lam(B(), v(0)))),       // the shape, nested
+      app(v(0), con()),                                     // open and stuck
+      cond(v(0), con(), con()),                             // stuck conditional
+      app(id, con()),                                       // one step, type kept
+      app(id, tt()),                                        // ill typed, steps to BTrue
+      lam(B(), app(id, tt())),                              // only the parallel step moves
+      app(lam(B(), lam(B(), v(0))), lam(B(), v(0))),        // the probed shape
+      tlam(app(lam(B(), lam(B(), v(0))), lam(B(), v(0)))),  // the shape, nested
       cond(ff(), tt(), ff()),
       tapp(tlam(lam(tv(0), v(0))), B()),
       lam(B(), app(lam(all(B()), lam(TB(), v(1))), tlam(v(0)))),
-      condChain<C>(25),                                          // more than 20 steps
-      condChain<C>(98),                                          // eval trace of 99 terms
-      condChain<C>(99),                                          // eval trace of 100 terms
+      condChain<C>(25),  // more than 20 steps
+      condChain<C>(98),  // eval trace of 99 terms
+      condChain<C>(99),  // eval trace of 100 terms
   };
 }
 
@@ -101,17 +101,23 @@ mutantRows() {
   using E = Clock::Expr;
   using M = Mutant;
   static const std::vector<std::pair<P, std::function<Seen(M, const E&)>>> rows = {
-      {P::PropStrongNormalization, [](M m, const E& e) { return ofBool(Clock::prop_normalform(m, e)); }},
-      {P::PropStrongNormalizationStep, [](M m, const E& e) { return ofBool(Clock::prop_normalform_(m, e)); }},
-      {P::PropEvalMakesProgress, [](M m, const E& e) { return ofBool(Clock::prop_evalMakesProgress(m, e)); }},
-      {P::PropStepMakesProgress, [](M m, const E& e) { return ofBool(Clock::prop_stepMakesProgress(m, e)); }},
+      {P::PropStrongNormalization,
+       [](M m, const E& e) { return ofBool(Clock::prop_normalform(m, e)); }},
+      {P::PropStrongNormalizationStep,
+       [](M m, const E& e) { return ofBool(Clock::prop_normalform_(m, e)); }},
+      {P::PropEvalMakesProgress,
+       [](M m, const E& e) { return ofBool(Clock::prop_evalMakesProgress(m, e)); }},
+      {P::PropStepMakesProgress,
+       [](M m, const E& e) { return ofBool(Clock::prop_stepMakesProgress(m, e)); }},
       {P::PropEvalShort, [](M m, const E& e) { return ofBool(Clock::prop_evalShort(m, e)); }},
       {P::PropBigSmallStep, [](M m, const E& e) { return ofBool(Clock::prop_bigSmallStep(m, e)); }},
       {P::PropHnfNoStep, [](M m, const E& e) { return ofBool(Clock::prop_hnfNoStep(m, e)); }},
-      {P::PropEvalNoMoreSteps, [](M m, const E& e) { return ofBool(Clock::prop_evalNoMoreSteps(m, e)); }},
+      {P::PropEvalNoMoreSteps,
+       [](M m, const E& e) { return ofBool(Clock::prop_evalNoMoreSteps(m, e)); }},
       {P::PropGenWellTyped, [](M, const E& e) { return ofBool(Clock::prop_wellTyped(e)); }},
       {P::PropPreservation, [](M m, const E& e) { return seen(Clock::prop_preservation(m, e)); }},
-      {P::PropParallelPreservation, [](M m, const E& e) { return seen(Clock::prop_ppreservation(m, e)); }},
+      {P::PropParallelPreservation,
+       [](M m, const E& e) { return seen(Clock::prop_ppreservation(m, e)); }},
       {P::PropPreservationMulti,
        [](M m, const E& e) { return seen(Clock::prop_preservation_multi(m, 0, 20, e)); }},
       {P::PropProgress, [](M m, const E& e) { return ofBool(Clock::prop_progress(m, e)); }},
@@ -216,10 +222,15 @@ TEST(PropOfPropType, OnlyThePropertyRowsWriteReports) {
             "*** Failed! Falsified (after 1 test):\n");
   const std::string report =
       "*** Failed! Falsified (after 1 test):\n"
-      "Original:  " + show(app(id, tt())) + "\n"
+      "Original:  " +
+      show(app(id, tt())) +
+      "\n"
       "With Type: Nothing\n"
-      "Steps To:  " + show(tt()) + "\n"
-      "With Type: Just " + show(TB()) + "\n";
+      "Steps To:  " +
+      show(tt()) +
+      "\n"
+      "With Type: Just " +
+      show(TB()) + "\n";
   EXPECT_EQ(stdoutOf(Gen::propOfPropType(Gen::PropType::PropPreservation, app(id, tt()))), report);
   EXPECT_EQ(stdoutOf(Gen::propOfPropType(Gen::PropType::PropPreservationMulti, app(id, tt()))),
             report);
@@ -240,8 +251,8 @@ TEST(PropOfPropType, RepeatedPreservationReportsEveryLevelUpToTheMismatch) {
   EXPECT_EQ(seen(p), fail);
   EXPECT_EQ(stdoutOf(p), "*** Failed! Falsified (after 1 test):\n" + block(start, middle) +
                              block(middle, bad) + block(bad, tt()));
-  EXPECT_EQ(block(bad, tt()), "Original:  " + show(bad) +
-                                  "\nWith Type: Nothing\nSteps To:  T\nWith Type: Just B\n");
+  EXPECT_EQ(block(bad, tt()),
+            "Original:  " + show(bad) + "\nWith Type: Nothing\nSteps To:  T\nWith Type: Just B\n");
 }
 
 TEST(PropOfPropType, ParallelPreservationReportsTheParallelStep) {
@@ -271,9 +282,9 @@ TEST(MutantPropOfPropType, NoMutantAgreesWithTheReferenceSelector) {
   const auto mutant = finishingTerms<MutantUnderNoMutant>();
   for (int i = 0; i < propTypeCount; ++i) {
     for (std::size_t k = 0; k < reference.size(); ++k)
-      EXPECT_EQ(seen(Clock::propOfPropType(Mutant::NoMutant, static_cast<Clock::PropType>(i),
-                                           mutant[k])),
-                seen(Gen::propOfPropType(static_cast<Gen::PropType>(i), reference[k])))
+      EXPECT_EQ(
+          seen(Clock::propOfPropType(Mutant::NoMutant, static_cast<Clock::PropType>(i), mutant[k])),
+          seen(Gen::propOfPropType(static_cast<Gen::PropType>(i), reference[k])))
           << i << " on " << show(reference[k]);
   }
 }

@@ -18,8 +18,8 @@ namespace {
 
 namespace Gen = SystemFGen;
 namespace Clock = SystemFClock;
-using Clock::Mutant;
 using calculus::reductionCounters;
+using Clock::Mutant;
 
 TEST(ShrinkType, CandidatesInOrder) {
   QUORVANE_TERMS(Reference);
@@ -74,9 +74,9 @@ TEST(ShrinkExpr, WellTypedCandidatesOfTwoLevelsThenTheSmallerReduct) {
       // candidate comes at the second level.
       {id, {con(), k, con(), con(), con()}},
       {app(id, con()),
-       {con(), id, con(), app(k, con()),                                       // first level
-        con(), k, con(), con(), con(), con(), con(), con(), k, con(),          // second level
-        con()}},                                                               // the reduct
+       {con(), id, con(), app(k, con()),                               // first level
+        con(), k, con(), con(), con(), con(), con(), con(), k, con(),  // second level
+        con()}},                                                       // the reduct
   };
   for (const auto& [e, expected] : table) {
     EXPECT_EQ(printed(collect(Gen::shrinkExpr(e))), printed(expected)) << show(e);
@@ -88,8 +88,8 @@ TEST(ShrinkExpr, NoReductUnlessStrictlySmaller) {
   // The argument is copied twice: a body with two uses and an argument of size 4 steps to a
   // term of the same size, one of size 5 to a larger one.
   const auto twice = lam(B(), app(v(0), v(0)));
-  for (const auto& arg : {lam(B(), lam(B(), lam(B(), con()))),
-                          lam(B(), lam(B(), lam(B(), lam(B(), con()))))}) {
+  for (const auto& arg :
+       {lam(B(), lam(B(), lam(B(), con()))), lam(B(), lam(B(), lam(B(), lam(B(), con()))))}) {
     const auto e = app(twice, arg);
     const auto reduct = SystemF::step(e);
     ASSERT_TRUE(reduct.has_value());

@@ -72,12 +72,13 @@ TEST(TextOrPass, WrittenTexts) {
 TEST(TextOrPass, ShrinkingWritesOnlyTheFinalCasesText) {
   // Fails first on 970 (after 53 tests) and shrinks to 900.
   int shown = 0;
-  const auto prop = check::forAllShrink(check::choose(0, 1000), check::shrinkIntegral,
-                                        [&shown](std::int64_t x) {
-                                          return SystemFGen::bToE(Probe{x, &shown}, x < 900);
-                                        });
+  const auto prop =
+      check::forAllShrink(check::choose(0, 1000), check::shrinkIntegral, [&shown](std::int64_t x) {
+        return SystemFGen::bToE(Probe{x, &shown}, x < 900);
+      });
   check::Result r;
-  EXPECT_EQ(stdoutOf(prop, &r), "*** Failed! Falsified (after 53 tests and 3 shrinks):\n900\n900\n");
+  EXPECT_EQ(stdoutOf(prop, &r),
+            "*** Failed! Falsified (after 53 tests and 3 shrinks):\n900\n900\n");
   // The text is written by the action, not as a counterexample line of the report.
   EXPECT_EQ(r.reason, "Falsified");
   EXPECT_EQ(r.failingTestCase, std::vector<std::string>{"900"});

@@ -45,9 +45,9 @@ template <class Tag>
 std::string showList(const std::vector<BasicExpr<Tag>>& es, std::string_view rest);
 /// The printed name of a context level.
 template <class Precedence>
-  requires std::is_same_v<Precedence, ReferenceTag::Precedence> ||
-           std::is_same_v<Precedence, MutantTag::Precedence>
-std::string show(Precedence level) {
+requires std::is_same_v<Precedence, ReferenceTag::Precedence> ||
+    std::is_same_v<Precedence, MutantTag::Precedence>
+        std::string show(Precedence level) {
   switch (level) {
     case Precedence::Outer: return "Outer";
     case Precedence::App: return "App";

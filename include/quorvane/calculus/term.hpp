@@ -56,9 +56,10 @@ struct ExprNode {
   std::uint32_t rc;
   ExprKind kind;
   std::int64_t index;  // Var
-  const void* p0;      // Lam annotation (TypeNode), TApp term, Apply function, Cond condition, TLam body
-  const void* p1;      // Lam body, TApp type (TypeNode), Apply argument, Cond then-branch
-  const void* p2;      // Cond else-branch
+  const void*
+      p0;  // Lam annotation (TypeNode), TApp term, Apply function, Cond condition, TLam body
+  const void* p1;  // Lam body, TApp type (TypeNode), Apply argument, Cond then-branch
+  const void* p2;  // Cond else-branch
 };
 
 void destroyType(const TypeNode* n) noexcept;
@@ -104,9 +105,10 @@ std::strong_ordering exprCompare(const ExprNode* x, const ExprNode* y) noexcept;
 
 const TypeNode* makeTVar(std::int64_t i);
 const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b);  // takes ownership of a, b
-const TypeNode* makeForAll(const TypeNode* b);                     // takes ownership of b
+const TypeNode* makeForAll(const TypeNode* b);                    // takes ownership of b
 const ExprNode* makeVar(std::int64_t i);
-const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2);  // owns children
+const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1,
+                         const void* p2);  // owns children
 
 /// Refuses to read a part that the alternative at hand does not have.
 [[noreturn]] void wrongAlternative(const char* part);
