@@ -71,35 +71,35 @@ struct Calc {
 
   // ----- construction helpers -------------------------------------------------------------
 
-  [[gnu::always_inline]] static Type T(const TypeNode* n) { return Type::borrow(n); }
-  [[gnu::always_inline]] static Expr E(const void* n) { return Expr::borrow(ex(n)); }
-  [[gnu::always_inline]] static Type Ty(const void* n) { return Type::borrow(ty(n)); }
+  QUORVANE_ALWAYS_INLINE static Type T(const TypeNode* n) { return Type::borrow(n); }
+  QUORVANE_ALWAYS_INLINE static Expr E(const void* n) { return Expr::borrow(ex(n)); }
+  QUORVANE_ALWAYS_INLINE static Type Ty(const void* n) { return Type::borrow(ty(n)); }
 
-  [[gnu::always_inline]] static Type arrow(const TypeNode* n, Type a, Type b) {
+  QUORVANE_ALWAYS_INLINE static Type arrow(const TypeNode* n, Type a, Type b) {
     if (a.node() == n->a && b.node() == n->b) return T(n);
     return Type::Arrow(std::move(a), std::move(b));
   }
-  [[gnu::always_inline]] static Type forAll(const TypeNode* n, Type b) {
+  QUORVANE_ALWAYS_INLINE static Type forAll(const TypeNode* n, Type b) {
     if (b.node() == n->a) return T(n);
     return Type::ForAll(std::move(b));
   }
-  [[gnu::always_inline]] static Expr lam(const ExprNode* n, Type t, Expr b) {
+  QUORVANE_ALWAYS_INLINE static Expr lam(const ExprNode* n, Type t, Expr b) {
     if (t.node() == n->p0 && b.node() == n->p1) return E(n);
     return Expr::Lam(std::move(t), std::move(b));
   }
-  [[gnu::always_inline]] static Expr apply(const ExprNode* n, Expr f, Expr a) {
+  QUORVANE_ALWAYS_INLINE static Expr apply(const ExprNode* n, Expr f, Expr a) {
     if (f.node() == n->p0 && a.node() == n->p1) return E(n);
     return Expr::Apply(std::move(f), std::move(a));
   }
-  [[gnu::always_inline]] static Expr cond(const ExprNode* n, Expr c, Expr t, Expr u) {
+  QUORVANE_ALWAYS_INLINE static Expr cond(const ExprNode* n, Expr c, Expr t, Expr u) {
     if (c.node() == n->p0 && t.node() == n->p1 && u.node() == n->p2) return E(n);
     return Expr::Cond(std::move(c), std::move(t), std::move(u));
   }
-  [[gnu::always_inline]] static Expr tlam(const ExprNode* n, Expr b) {
+  QUORVANE_ALWAYS_INLINE static Expr tlam(const ExprNode* n, Expr b) {
     if (b.node() == n->p0) return E(n);
     return Expr::TLam(std::move(b));
   }
-  [[gnu::always_inline]] static Expr tapp(const ExprNode* n, Expr g, Type t) {
+  QUORVANE_ALWAYS_INLINE static Expr tapp(const ExprNode* n, Expr g, Type t) {
     if (g.node() == n->p0 && t.node() == n->p1) return E(n);
     return Expr::TApp(std::move(g), std::move(t));
   }

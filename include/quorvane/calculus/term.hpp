@@ -17,6 +17,15 @@
 #include <cstdint>
 #include <utility>
 
+// Forces the handles' tiny operations inline, where the optimiser might otherwise keep them
+// out of line in large rules. Sanitizer builds skip it: instrumented, forced inlining makes
+// large test functions very slow to compile and buys nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVANE_ALWAYS_INLINE
+#else
+#define QUORVANE_ALWAYS_INLINE [[gnu::always_inline]]
+#endif
+
 namespace quorvane::calculus {
 
 /// The alternatives of Type, in declaration order (the order decides the ordering).
@@ -69,24 +78,24 @@ ExprNode* allocExpr();
 
 // The count of a node, read atomically: other threads may change it at the same time.
 template <class Node>
-[[gnu::always_inline]] inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
   return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
 }
 template <class Node>
-[[gnu::always_inline]] inline bool immortal(const Node* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline bool immortal(const Node* n) noexcept {
   return count(n).load(std::memory_order_relaxed) == kImmortal;
 }
 
-[[gnu::always_inline]] inline void retain(const TypeNode* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline void retain(const TypeNode* n) noexcept {
   if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
-[[gnu::always_inline]] inline void retain(const ExprNode* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline void retain(const ExprNode* n) noexcept {
   if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
-[[gnu::always_inline]] inline void release(const TypeNode* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline void release(const TypeNode* n) noexcept {
   if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyType(n);
 }
-[[gnu::always_inline]] inline void release(const ExprNode* n) noexcept {
+QUORVANE_ALWAYS_INLINE inline void release(const ExprNode* n) noexcept {
   if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyExpr(n);
 }
 
@@ -119,7 +128,7 @@ const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1,
 template <class Tag>
 class BasicType {
  public:
-  [[gnu::always_inline]] BasicType(const BasicType& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  QUORVANE_ALWAYS_INLINE BasicType(const BasicType& o) noexcept : n_(o.n_) { detail::retain(n_); }
   BasicType(BasicType&& o) noexcept : n_(std::exchange(o.n_, &detail::kBaseNode)) {}
   BasicType& operator=(const BasicType& o) noexcept {
     detail::retain(o.n_);
@@ -130,7 +139,7 @@ class BasicType {
     if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kBaseNode)));
     return *this;
   }
-  [[gnu::always_inline]] ~BasicType() { detail::release(n_); }
+  QUORVANE_ALWAYS_INLINE ~BasicType() { detail::release(n_); }
 
   /// The base type, printed "()".
   static BasicType Base() noexcept { return BasicType(&detail::kBaseNode); }
@@ -174,7 +183,7 @@ class BasicType {
   /// Adopts a node whose reference the caller owns.
   static BasicType adopt(const detail::TypeNode* n) noexcept { return BasicType(n); }
   /// Shares a node that someone else owns.
-  [[gnu::always_inline]] static BasicType borrow(const detail::TypeNode* n) noexcept {
+  QUORVANE_ALWAYS_INLINE static BasicType borrow(const detail::TypeNode* n) noexcept {
     detail::retain(n);
     return BasicType(n);
   }
@@ -197,7 +206,7 @@ class BasicExpr {
  public:
   using Type = BasicType<Tag>;
 
-  [[gnu::always_inline]] BasicExpr(const BasicExpr& o) noexcept : n_(o.n_) { detail::retain(n_); }
+  QUORVANE_ALWAYS_INLINE BasicExpr(const BasicExpr& o) noexcept : n_(o.n_) { detail::retain(n_); }
   BasicExpr(BasicExpr&& o) noexcept : n_(std::exchange(o.n_, &detail::kConNode)) {}
   BasicExpr& operator=(const BasicExpr& o) noexcept {
     detail::retain(o.n_);
@@ -208,7 +217,7 @@ class BasicExpr {
     if (this != &o) detail::release(std::exchange(n_, std::exchange(o.n_, &detail::kConNode)));
     return *this;
   }
-  [[gnu::always_inline]] ~BasicExpr() { detail::release(n_); }
+  QUORVANE_ALWAYS_INLINE ~BasicExpr() { detail::release(n_); }
 
   /// The constant of type Base, printed "#".
   static BasicExpr Con() noexcept { return BasicExpr(&detail::kConNode); }
@@ -293,7 +302,7 @@ class BasicExpr {
   /// Adopts a node whose reference the caller owns.
   static BasicExpr adopt(const detail::ExprNode* n) noexcept { return BasicExpr(n); }
   /// Shares a node that someone else owns.
-  [[gnu::always_inline]] static BasicExpr borrow(const detail::ExprNode* n) noexcept {
+  QUORVANE_ALWAYS_INLINE static BasicExpr borrow(const detail::ExprNode* n) noexcept {
     detail::retain(n);
     return BasicExpr(n);
   }
