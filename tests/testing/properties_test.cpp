@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -138,6 +139,15 @@ TEST(Properties, PreservationReportLines) {
   EXPECT_EQ(calculus::reductionCounters.steps, steps);
   // A long chain is cut at the bound.
   EXPECT_EQ(run(G::prop_preservation_multi(0, 20, ids(30))).labels, std::vector<std::string>{"20"});
+}
+
+TEST(Properties, PreservationMultiCountsOnPastTheLargestCounter) {
+  // The counter wraps as 64-bit two's complement: the level after the largest counter is the
+  // smallest one.
+  const auto r = run(
+      G::prop_preservation_multi(std::numeric_limits<std::int64_t>::max(), 0, Apply(id, Con())));
+  EXPECT_EQ(r.outcome, Outcome::Pass);
+  EXPECT_EQ(r.labels, std::vector<std::string>{"-9223372036854775808"});
 }
 
 TEST(Properties, LiftTLamAExample) {
