@@ -82,6 +82,17 @@ TEST(Properties, ValuesAndSimpleTerms) {
   EXPECT_TRUE(G::prop_pevalSame(ids(10)));
 }
 
+TEST(Properties, PrefixComparisonsReadAHundredTermsOfEachTrace) {
+  // 100 terms of each trace take 99 reductions each; the 101st term is never produced.
+  auto& counters = calculus::reductionCounters;
+  const auto steps = counters.steps;
+  EXPECT_TRUE(G::prop_evalStepSame(ids(150)));
+  EXPECT_EQ(counters.steps - steps, 2u * 99);
+  const auto contractions = counters.contractions;
+  EXPECT_TRUE(G::prop_evalSame(ids(150)));
+  EXPECT_EQ(counters.contractions - contractions, 2u * 99);
+}
+
 TEST(Properties, SyntacticProbe) {
   const Expr shape = Apply(Lam(Base(), Lam(Base(), Var(0))), Lam(Base(), Var(0)));
   for (const Expr& e : {shape, TLam(shape), TApp(shape, Base()), Cond(BTrue(), Con(), shape),
