@@ -41,7 +41,9 @@ struct Generators {
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
     if (n == 0) {
-      const std::size_t i = check::elementsPick(g, static_cast<std::size_t>(k) + 1);
+      // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
+      const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
+      const std::size_t i = check::elementsPick(g, vars + 1);
       return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
     }
     const auto [i, h] = check::oneofPick(g, 3);

@@ -28,6 +28,17 @@ std::string counterText(const I& i) {
   }
 }
 
+/// The counter after i: fixed-width signed counters wrap as two's complement.
+template <class I>
+I counterNext(const I& i, const I& one) {
+  if constexpr (std::is_integral_v<I> && std::is_signed_v<I>) {
+    using U = std::make_unsigned_t<I>;
+    return static_cast<I>(static_cast<U>(i) + static_cast<U>(one));
+  } else {
+    return static_cast<I>(i + one);
+  }
+}
+
 template <class Tag>
 struct Properties : BoolProperties<Tag> {
   using Base = BoolProperties<Tag>;
@@ -119,7 +130,7 @@ struct Properties : BoolProperties<Tag> {
       OptType te1 = typeOf(e1);
       Report report{e, te, e1, te1};
       if (te != te1) return check::evaluate(check::whenFail(std::move(report), false), g, n);
-      const check::Property next = multiLevel(p, static_cast<I>(i + *one), bound, e1, one);
+      const check::Property next = multiLevel(p, counterNext(i, *one), bound, e1, one);
       return check::evaluate(check::whenFail(std::move(report), next), g, n);
     }
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include "quorvane/system_f_clock.hpp"
@@ -298,6 +299,18 @@ TEST(Generators, DrawExactlyWhatTheCombinatorFormDraws) {
       for (std::int64_t n : {0, 2, 9})
         ASSERT_EQ(show(G::arb(0, {Base(), t}, t, n)(g, n)),
                   show(cArbExpr(0, {Base(), t}, t, n)(g, n)));
+    }
+  }
+}
+
+TEST(Generators, NegativeTypeVariableCountsOfferOnlyBase) {
+  // Base followed by TVar 0 .. TVar (k - 1): no type variable at all when k is negative.
+  for (std::int64_t k :
+       {std::int64_t{-1}, std::int64_t{-2}, std::numeric_limits<std::int64_t>::min()}) {
+    for (std::uint64_t i = 0; i < 200; ++i) {
+      const SMGen g = seed(i);
+      ASSERT_EQ(G::arb(k, 0)(g, 0), Base()) << k;
+      for (std::int64_t n : {1, 7, 30}) ASSERT_EQ(G::arb(k, n)(g, n), cArbType(k, n)(g, n)) << k;
     }
   }
 }

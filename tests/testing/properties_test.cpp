@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -81,6 +82,17 @@ TEST(Properties, ValuesAndSimpleTerms) {
   EXPECT_TRUE(G::prop_pevalSame(ids(10)));
 }
 
+TEST(Properties, PrefixComparisonsReadAHundredTermsOfEachTrace) {
+  // 100 terms of each trace take 99 reductions each; the 101st term is never produced.
+  auto& counters = calculus::reductionCounters;
+  const auto steps = counters.steps;
+  EXPECT_TRUE(G::prop_evalStepSame(ids(150)));
+  EXPECT_EQ(counters.steps - steps, 2u * 99);
+  const auto contractions = counters.contractions;
+  EXPECT_TRUE(G::prop_evalSame(ids(150)));
+  EXPECT_EQ(counters.contractions - contractions, 2u * 99);
+}
+
 TEST(Properties, SyntacticProbe) {
   const Expr shape = Apply(Lam(Base(), Lam(Base(), Var(0))), Lam(Base(), Var(0)));
   for (const Expr& e : {shape, TLam(shape), TApp(shape, Base()), Cond(BTrue(), Con(), shape),
@@ -138,6 +150,15 @@ TEST(Properties, PreservationReportLines) {
   EXPECT_EQ(calculus::reductionCounters.steps, steps);
   // A long chain is cut at the bound.
   EXPECT_EQ(run(G::prop_preservation_multi(0, 20, ids(30))).labels, std::vector<std::string>{"20"});
+}
+
+TEST(Properties, PreservationMultiCountsOnPastTheLargestCounter) {
+  // The counter wraps as 64-bit two's complement: the level after the largest counter is the
+  // smallest one.
+  const auto r = run(
+      G::prop_preservation_multi(std::numeric_limits<std::int64_t>::max(), 0, Apply(id, Con())));
+  EXPECT_EQ(r.outcome, Outcome::Pass);
+  EXPECT_EQ(r.labels, std::vector<std::string>{"-9223372036854775808"});
 }
 
 TEST(Properties, LiftTLamAExample) {
