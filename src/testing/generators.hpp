@@ -40,7 +40,7 @@ struct Generators {
   // ----- types ----------------------------------------------------------------------------
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
-    if (n == 0) {
+    if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
       const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
       const std::size_t i = check::elementsPick(g, vars + 1);
@@ -211,7 +211,7 @@ struct Generators {
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
                          std::int64_t n) {
-    if (n == 0) return arbExpr0(p, g, k, ctx, t);
+    if (n <= 0) return arbExpr0(p, g, k, ctx, t);  // negative sizes as 0
     const bool arrow = t.kind() == TypeKind::Arrow;
     const bool forAll = t.kind() == TypeKind::ForAll;
     enum Entry { Size0, LamE, TLamE, AppE, TAppE };

@@ -148,7 +148,7 @@ auto delay(F f) {
 }
 
 Gen<Type> cArbType(std::int64_t k, std::int64_t n) {
-  if (n == 0) {
+  if (n <= 0) {
     std::vector<Type> xs = {Base()};
     for (std::int64_t i = 0; i < k; ++i) xs.push_back(TVar(i));
     return check::elements(xs);
@@ -234,7 +234,7 @@ Gen<OE> cArbExpr0(std::int64_t k, const std::vector<Type>& ctx, const Type& t) {
 }
 
 Gen<OE> cArbExpr(std::int64_t k, std::vector<Type> ctx, Type t, std::int64_t n) {
-  if (n == 0) return cArbExpr0(k, ctx, t);
+  if (n <= 0) return cArbExpr0(k, ctx, t);
   std::vector<std::pair<std::int64_t, Gen<OE>>> entries;
   entries.emplace_back(6, delay([=] { return cArbExpr0(k, ctx, t); }));
   if (t.kind() == TypeKind::Arrow) {
@@ -344,6 +344,26 @@ TEST(Generators, LiftTypeTVarChangesTheContextUnderTypeAbstractions) {
   ASSERT_EQ(mut.size(), 2u);
   EXPECT_NEAR(mut["Just lam forall 0. Lam. 0"] / 4000.0, 0.5, 0.03);
   EXPECT_NEAR(mut["Nothing"] / 4000.0, 0.5, 0.03);
+}
+
+}  // namespace
+}  // namespace quorvane::tests
+
+namespace quorvane::tests {
+namespace {
+
+TEST(Generators, NegativeSizesDrawAsSizeZero) {
+  using namespace quorvane::SystemF;
+  namespace G = quorvane::SystemFGen;
+  for (std::uint64_t i = 0; i < 200; ++i) {
+    const check::SMGen g = check::mkSMGen(i);
+    for (std::int64_t n : {std::int64_t{-1}, std::int64_t{-7}, std::numeric_limits<std::int64_t>::min()}) {
+      ASSERT_EQ(G::arb(2, n)(g, 0), G::arb(2, 0)(g, 0));
+      ASSERT_EQ(show(G::arb(0, {}, Arrow(Base(), Base()), n)(g, 0)),
+                show(G::arb(0, {}, Arrow(Base(), Base()), 0)(g, 0)));
+      ASSERT_EQ(show(G::genExpr()(g, n)), show(G::genExpr()(g, 0)));
+    }
+  }
 }
 
 }  // namespace
