@@ -91,13 +91,25 @@ TEST(Deadline, NestedDeadlinesInterruptTheRightLevel) {
 
 TEST(Deadline, NoTimerOutlivesItsCall) {
   for (int i = 0; i < 100000; ++i) {
-    ASSERT_TRUE(timeout(1, [] { return 0; }).has_value());
+    ASSERT_TRUE(timeout(10'000'000, [] { return 0; }).has_value());
   }
   // An exception leaving the call disarms it too.
   EXPECT_THROW(timeout(1, []() -> int { throw std::runtime_error("out"); }), std::runtime_error);
   EXPECT_FALSE(deadlineArmed());
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   for (int i = 0; i < 1'000'000; ++i) interruptionPoint();  // nothing is left to fire
+}
+
+TEST(Deadline, ACallThatOverranWithoutInterruptionPointsTimesOut) {
+  int calls = 0;
+  const auto r = timeout(1000, [&] {
+    ++calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 7;
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(r, std::nullopt);
+  EXPECT_FALSE(deadlineArmed());
 }
 
 TEST(Deadline, EachThreadHasItsOwnDeadline) {

@@ -6,8 +6,8 @@
 // at interruption points. interruptionPoint() costs one thread-local load and a branch when no
 // deadline is armed, and reads the clock only every few calls when one is. When the clock has
 // passed the deadline, the interruption point throws Interrupted, which unwinds the call to the
-// timeout that armed that deadline. A call that returns before any interruption point notices
-// the limit gives its result: the limit is observed only where the call can be interrupted.
+// timeout that armed that deadline. A call that returns is checked against its limit once more,
+// so that a call which overran without meeting an interruption point also times out.
 // Deadlines nest; each timeout restores the enclosing one when it ends, so no deadline outlives
 // its call.
 
@@ -95,7 +95,12 @@ std::optional<TimeoutValue<F>> timeout(std::int64_t micros, F&& f) {
   } restore{detail::arm(micros)};
   const std::uint32_t level = detail::deadlineState.depth;
   try {
-    return call();
+    TimeoutValue<F> result = call();
+    // A call that ran past its own limit without meeting an interruption point still ran
+    // out of time: only a call that returns in time gives its result.
+    if (detail::deadlineState.owner == level && detail::nowNanos() >= detail::deadlineState.deadline)
+      return std::nullopt;
+    return std::optional<TimeoutValue<F>>(std::move(result));
   } catch (const Interrupted& e) {
     if (e.level() != level) throw;
     return std::nullopt;
