@@ -12,32 +12,18 @@ using Pr = X::Pr;
 using calculus::Faults;
 }  // namespace
 
-check::Gen<Type> genType(std::int64_t k) { return X::genType(k); }
-check::Gen<Type> arb(std::int64_t k, std::int64_t n) { return X::arb(k, n); }
-bool hasTVars(const Type& t) { return X::G::hasTVars(t); }
-bool isClosed(const Type& t) { return X::isClosed_(0, t); }
-bool isClosed_(std::int64_t d, const Type& t) { return X::isClosed_(d, t); }
-check::Gen<std::optional<Type>> fetchSubType(const Type& t) { return X::fetchSubType(t); }
-check::Gen<Type> replaceSubType(std::int64_t n, const Type& tsub, const Type& t) {
-  return X::replaceSubType(n, tsub, t);
-}
-check::Gen<std::optional<std::pair<Type, Type>>> genT1T2(const Type& t) { return X::genT1T2(t); }
+QUORVANE_TESTING_DEFINITIONS;
+
 check::Gen<std::optional<Expr>> genExpr(Mutant m) { return X::genExpr(Faults{m}); }
 check::Gen<std::optional<Expr>> arb(Mutant m, std::int64_t k, const std::vector<Type>& ctx,
                                     const Type& t, std::int64_t n) {
   return X::arb(Faults{m}, k, ctx, t, n);
 }
-std::vector<Type> zandrel(const std::vector<Type>& ctx, const Type& t) {
-  return X::G::zandrel(ctx, t);
-}
 
-Lazy<Type> shrinkType(Type t) { return X::S::shrinkType(std::move(t)); }
-Lazy<Expr> shrinkExpr_(Expr e) { return X::S::shrinkExpr_(std::move(e)); }
 Lazy<Expr> shrinkExpr(Mutant m, Expr e) { return X::S::shrinkExpr(Faults{m}, std::move(e)); }
 
 bool prop_normalform(Mutant m, const Expr& e) { return Pr::prop_normalform(Faults{m}, e); }
 bool prop_normalform_(Mutant m, const Expr& e) { return Pr::prop_normalform_(Faults{m}, e); }
-bool prop_wellTyped(const Expr& e) { return Pr::prop_wellTyped(e); }
 bool prop_evalMakesProgress(Mutant m, const Expr& e) {
   return Pr::prop_evalMakesProgress(Faults{m}, e);
 }
@@ -65,7 +51,6 @@ bool prop_evalSame(Mutant m, const Expr& e) { return Pr::prop_evalSame(Faults{m}
 bool prop_pevalSame(Mutant m, const Expr& e) { return Pr::prop_pevalSame(Faults{m}, e); }
 bool prop_PSame(Mutant m, const Expr& e) { return Pr::prop_PSame(Faults{m}, e); }
 bool prop_evalStepSame(Mutant m, const Expr& e) { return Pr::prop_evalStepSame(Faults{m}, e); }
-bool prop_test(const Expr& e) { return Pr::prop_test(e); }
 
 check::Property propOfPropType(Mutant m, PropType which, const Expr& e) {
   return X::propOfPropType(Faults{m}, which, e);

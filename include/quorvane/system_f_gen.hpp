@@ -12,45 +12,22 @@
 #include "quorvane/platform/lazy.hpp"
 #include "quorvane/prop_type.hpp"
 #include "quorvane/system_f.hpp"
+#include "quorvane/testing_names.hpp"
 #include "quorvane/testing_support.hpp"
 
 namespace quorvane::SystemFGen {
 
-using ::quorvane::bToE;
-using ::quorvane::oneofMaybe;
-using ::quorvane::propTimeout;
-using ::quorvane::TextOrPass;
 using SystemF::Expr;
 using SystemF::Type;
 
-/// Random well-formed types with k type variables in scope, at the current size.
-check::Gen<Type> genType(std::int64_t k);
-/// The core of genType: a random type at size n, whatever the current size.
-check::Gen<Type> arb(std::int64_t k, std::int64_t n);
-/// Whether any TVar occurs in t.
-bool hasTVars(const Type& t);
-/// Whether every TVar of t is bound by one of its ForAlls.
-bool isClosed(const Type& t);
-/// Whether every TVar of t is below d plus the ForAlls above it.
-bool isClosed_(std::int64_t d, const Type& t);
-/// A random closed sub-type of t, or nothing.
-check::Gen<std::optional<Type>> fetchSubType(const Type& t);
-/// t with a random selection of the occurrences of tsub replaced by type variable n.
-check::Gen<Type> replaceSubType(std::int64_t n, const Type& tsub, const Type& t);
-/// A polymorphic type and a type argument whose instantiation is t, or nothing.
-check::Gen<std::optional<std::pair<Type, Type>>> genT1T2(const Type& t);
+QUORVANE_TESTING_NAMES;
+
 /// A random closed type and then a random closed term of it, or nothing.
 check::Gen<std::optional<Expr>> genExpr();
 /// The core of genExpr: a term of type t in context ctx (type of Var 0 first) at size n.
 check::Gen<std::optional<Expr>> arb(std::int64_t k, const std::vector<Type>& ctx, const Type& t,
                                     std::int64_t n);
-/// The candidate argument types of an application with result type t.
-std::vector<Type> zandrel(const std::vector<Type>& ctx, const Type& t);
 
-/// Smaller types in place of t, in order.
-Lazy<Type> shrinkType(Type t);
-/// Structurally smaller terms in place of e, in order, untyped.
-Lazy<Expr> shrinkExpr_(Expr e);
 /// The well-typed candidates of two levels of shrinkExpr_, then the smaller one-step reduct.
 Lazy<Expr> shrinkExpr(Expr e);
 
@@ -58,8 +35,6 @@ Lazy<Expr> shrinkExpr(Expr e);
 bool prop_normalform(const Expr& e);
 /// isHnf holds for the last term of eval_.
 bool prop_normalform_(const Expr& e);
-/// The term is well typed.
-bool prop_wellTyped(const Expr& e);
 /// No two neighbouring terms of eval are equal.
 bool prop_evalMakesProgress(const Expr& e);
 /// No two neighbouring terms of eval_ are equal.
@@ -88,8 +63,6 @@ bool prop_pevalSame(const Expr& e);
 bool prop_PSame(const Expr& e);
 /// The first 100 terms of eval_ equal those of eval_.
 bool prop_evalStepSame(const Expr& e);
-/// No sub-term is (Lam t1 (Lam t2 b)) :@: (Lam t3 c).
-bool prop_test(const Expr& e);
 
 /// The property that a PropType names, for term e.
 check::Property propOfPropType(PropType p, const Expr& e);

@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "calculus/core.hpp"
+#include "testing/calculus.hpp"
 
 namespace quorvane::testing {
-
-using calculus::BasicExpr;
-using calculus::BasicType;
-using calculus::ExprKind;
-using calculus::TypeKind;
-namespace detail = calculus::detail;
 
 /// The policy that gives the reference behaviour in the calculus of policy P.
 constexpr calculus::NoFaults referenceOf(calculus::NoFaults) { return {}; }

@@ -92,3 +92,27 @@ struct Exports {
 };
 
 }  // namespace quorvane::testing
+
+// Defines, in the enclosing namespace, the operations that QUORVANE_TESTING_NAMES declares,
+// over the Exports<Tag> named X.
+#define QUORVANE_TESTING_DEFINITIONS                                                         \
+  check::Gen<Type> genType(std::int64_t k) { return X::genType(k); }                         \
+  check::Gen<Type> arb(std::int64_t k, std::int64_t n) { return X::arb(k, n); }              \
+  bool hasTVars(const Type& t) { return X::G::hasTVars(t); }                                 \
+  bool isClosed(const Type& t) { return X::isClosed_(0, t); }                                \
+  bool isClosed_(std::int64_t d, const Type& t) { return X::isClosed_(d, t); }               \
+  check::Gen<std::optional<Type>> fetchSubType(const Type& t) { return X::fetchSubType(t); } \
+  check::Gen<Type> replaceSubType(std::int64_t n, const Type& tsub, const Type& t) {         \
+    return X::replaceSubType(n, tsub, t);                                                    \
+  }                                                                                          \
+  check::Gen<std::optional<std::pair<Type, Type>>> genT1T2(const Type& t) {                  \
+    return X::genT1T2(t);                                                                    \
+  }                                                                                          \
+  std::vector<Type> zandrel(const std::vector<Type>& ctx, const Type& t) {                   \
+    return X::G::zandrel(ctx, t);                                                            \
+  }                                                                                          \
+  Lazy<Type> shrinkType(Type t) { return X::S::shrinkType(std::move(t)); }                   \
+  Lazy<Expr> shrinkExpr_(Expr e) { return X::S::shrinkExpr_(std::move(e)); }                 \
+  bool prop_wellTyped(const Expr& e) { return X::Pr::prop_wellTyped(e); }                    \
+  bool prop_test(const Expr& e) { return X::Pr::prop_test(e); }                              \
+  static_assert(true)

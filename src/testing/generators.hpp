@@ -14,16 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "calculus/core.hpp"
 #include "quorvane/check/gen.hpp"
+#include "testing/calculus.hpp"
 
 namespace quorvane::testing {
-
-using calculus::BasicExpr;
-using calculus::BasicType;
-using calculus::ExprKind;
-using calculus::TypeKind;
-namespace detail = calculus::detail;
 
 using check::SMGen;
 

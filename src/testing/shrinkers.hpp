@@ -4,17 +4,11 @@
 
 #include <cstdint>
 
-#include "calculus/core.hpp"
 #include "quorvane/check/shrink.hpp"
 #include "quorvane/platform/lazy.hpp"
+#include "testing/calculus.hpp"
 
 namespace quorvane::testing {
-
-using calculus::BasicExpr;
-using calculus::BasicType;
-using calculus::ExprKind;
-using calculus::TypeKind;
-namespace detail = calculus::detail;
 
 template <class Tag>
 struct Shrinkers {
