@@ -84,11 +84,13 @@ struct Generators {
     const bool closed = isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
-    auto [i, h] = check::oneofPick(g, total);
+    // The pick's state is made only for a pick that draws.
+    std::size_t i = check::oneofIndex(g, total);
     if (closed) {
       if (i == 0) return t;
       --i;
     }
+    const SMGen h = check::splitRight(g);
     if (n->kind == TypeKind::Arrow) return fetchSubType(h, i == 0 ? t.argument() : t.result());
     return fetchSubType(h, t.body());
   }
@@ -98,9 +100,10 @@ struct Generators {
     const bool arrow = t.kind() == TypeKind::Arrow;
     const bool forAll = t.kind() == TypeKind::ForAll && t.body() == tsub;
     const std::size_t total = 1 + (equal ? 1 : 0) + (arrow ? 1 : 0) + (forAll ? 1 : 0);
-    auto [i, h] = check::oneofPick(g, total);
+    std::size_t i = check::oneofIndex(g, total);
     if (i == 0) return t;
     if (equal && --i == 0) return Type::TVar(n);
+    const SMGen h = check::splitRight(g);
     if (arrow) {
       // do a <- replace a; b <- replace b; return (a :-> b)
       const auto [l, r] = check::splitSMGen(h);
@@ -115,10 +118,9 @@ struct Generators {
 
   static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
     const Type a = C::liftType(calculus::NoFaults{}, 0, t.node());
-    const auto [l, r] = check::splitSMGen(g);
-    OptType tsub = fetchSubType(l, a);
+    OptType tsub = fetchSubType(check::splitLeft(g), a);
     if (!tsub) return std::nullopt;
-    Type t1 = replaceSubType(check::splitLeft(r), 0, *tsub, a);
+    Type t1 = replaceSubType(check::splitLeft(check::splitRight(g)), 0, *tsub, a);
     return std::pair<Type, Type>(Type::ForAll(std::move(t1)), std::move(*tsub));
   }
 
@@ -153,14 +155,14 @@ struct Generators {
     const bool forAll = t.kind() == TypeKind::ForAll;
     const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
     if (total == 0) return std::nullopt;
-    auto [i, h] = check::oneofPick(g, total);
+    std::size_t i = check::oneofIndex(g, total);
     if (base && i-- == 0) return Expr::Con();
     if (i < vars) {
       for (std::size_t j = ctx.size(), idx = 0; j-- > 0; ++idx)
         if (ctx[j] == t && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
     }
-    if (arrow) return lamOver(p, h, k, ctx, t, 0);
-    return tlamOver(p, h, k, ctx, t, 0);
+    if (arrow) return lamOver(p, check::splitRight(g), k, ctx, t, 0);
+    return tlamOver(p, check::splitRight(g), k, ctx, t, 0);
   }
 
   // Lam a mapped over a term of the result type with a in front of the context.
@@ -234,10 +236,9 @@ struct Generators {
   template <class P>
   static OptExpr application(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
                              std::int64_t n) {
-    const auto [g1, r1] = check::splitSMGen(g);
-    const auto [g2, r2] = check::splitSMGen(r1);
-    const auto [g3, r3] = check::splitSMGen(r2);
-    Type fresh = arbType(g1, k, 10);
+    const SMGen r1 = check::splitRight(g);
+    const SMGen r2 = check::splitRight(r1);
+    Type fresh = arbType(check::splitLeft(g), k, 10);
     // The candidates live only until one is chosen, before any recursion, so one buffer per
     // thread serves every level.
     thread_local std::vector<Type> cands;
@@ -250,11 +251,11 @@ struct Generators {
       for (std::size_t q = 0; q < distinct && !seen; ++q) seen = cands[q] == cands[j];
       if (!seen) cands[distinct++] = cands[j];
     }
-    const Type targ = cands[check::elementsPick(g2, distinct)];
+    const Type targ = cands[check::elementsPick(check::splitLeft(r1), distinct)];
     cands.clear();
-    OptExpr f = arbExpr(p, g3, k, ctx, Type::Arrow(targ, t), n / 2);
+    OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, Type::Arrow(targ, t), n / 2);
     if (!f) return std::nullopt;
-    OptExpr a = arbExpr(p, check::splitLeft(r3), k, ctx, targ, n / 2);
+    OptExpr a = arbExpr(p, check::splitLeft(check::splitRight(r2)), k, ctx, targ, n / 2);
     if (!a) return std::nullopt;
     return Expr::Apply(std::move(*f), std::move(*a));
   }
@@ -263,10 +264,9 @@ struct Generators {
   template <class P>
   static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
                                  std::int64_t n) {
-    const auto [g1, r1] = check::splitSMGen(g);
-    auto pair = genT1T2(g1, t);
+    auto pair = genT1T2(check::splitLeft(g), t);
     if (!pair) return std::nullopt;
-    OptExpr e = arbExpr(p, check::splitLeft(r1), k, ctx, pair->first, n - 1);
+    OptExpr e = arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, pair->first, n - 1);
     if (!e) return std::nullopt;
     return Expr::TApp(std::move(*e), std::move(pair->second));
   }

@@ -110,16 +110,20 @@ struct Pick {
   SMGen forPick;
 };
 
-/// oneof's choice among n alternatives at state g: index from L(L(g)), the pick runs at R(g).
-inline Pick oneofPick(SMGen g, std::size_t n) {
+/// oneof's index among n alternatives at state g, drawn from L(L(g)); the pick runs at R(g),
+/// which a caller whose pick ignores its state need not compute.
+inline std::size_t oneofIndex(SMGen g, std::size_t n) {
   if (n == 0) throw std::invalid_argument("QuickCheck.oneof used with empty list");
-  const auto [left, right] = splitSMGen(g);
   const auto last = static_cast<std::int64_t>(n - 1);
-  return {static_cast<std::size_t>(chooseIntAt(left, 0, last)), right};
+  return static_cast<std::size_t>(chooseIntAt(splitLeft(g), 0, last));
 }
 
-/// frequency's weighted choice at state g: index from L(L(g)), the pick runs at R(g).
-inline Pick frequencyPick(SMGen g, std::span<const std::int64_t> weights) {
+/// oneof's choice among n alternatives at state g: index from L(L(g)), the pick runs at R(g).
+inline Pick oneofPick(SMGen g, std::size_t n) { return {oneofIndex(g, n), splitRight(g)}; }
+
+/// frequency's index among weighted alternatives at state g, drawn from L(L(g)); the pick
+/// runs at R(g).
+inline std::size_t frequencyIndex(SMGen g, std::span<const std::int64_t> weights) {
   if (weights.empty()) throw std::invalid_argument("QuickCheck.frequency used with empty list");
   std::uint64_t total = 0;
   for (const std::int64_t w : weights) {
@@ -127,13 +131,17 @@ inline Pick frequencyPick(SMGen g, std::span<const std::int64_t> weights) {
     total += static_cast<std::uint64_t>(w);
   }
   if (total == 0) throw std::invalid_argument("QuickCheck.frequency: all weights were zero");
-  const auto [left, right] = splitSMGen(g);
-  std::int64_t i = chooseIntAt(left, 1, static_cast<std::int64_t>(total));
+  std::int64_t i = chooseIntAt(splitLeft(g), 1, static_cast<std::int64_t>(total));
   for (std::size_t k = 0; k < weights.size(); ++k) {
-    if (i <= weights[k]) return {k, right};
+    if (i <= weights[k]) return k;
     i -= weights[k];
   }
   throw std::logic_error("QuickCheck.pick used with empty list");
+}
+
+/// frequency's weighted choice at state g: index from L(L(g)), the pick runs at R(g).
+inline Pick frequencyPick(SMGen g, std::span<const std::int64_t> weights) {
+  return {frequencyIndex(g, weights), splitRight(g)};
 }
 
 /// elements' index among n values at state g: chooseInt(0, n-1), drawing from L(g).
