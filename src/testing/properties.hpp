@@ -79,12 +79,7 @@ struct Properties : BoolProperties<Tag> {
     P p;
     Expr e;
     check::CaseResult run(check::SMGen g, std::int64_t n) const {
-      OptType te = typeOf(e);
-      const Expr e1 = C::pstep(p, e.node());
-      OptType te1 = typeOf(e1);
-      if (te == te1) return check::evaluate(true, g, n);
-      return check::evaluate(check::whenFail(Report{e, std::move(te), e1, std::move(te1)}, false),
-                             g, n);
+      return checkStep(e, C::pstep(p, e.node()), g, n);
     }
   };
 
