@@ -344,3 +344,32 @@ TEST(Experiments, HardMutantsEachGetOneReport) {
 
 }  // namespace
 }  // namespace quorvane::tests
+
+namespace quorvane::tests {
+namespace {
+
+TEST(Experiments, AFailingRunPrintsHeaderCounterexampleAndFourLinesOnly) {
+  namespace calc = quorvane::calculus;
+  check::Args args = quorvane::testing::experimentArgs();
+  args.replay = std::pair(check::mkQCGen(11), std::int64_t{0});
+  ::testing::internal::CaptureStdout();
+  const auto r =
+      quorvane::testing::experimentRun<calc::MutantTag>(calc::Faults{M::Mutant::LiftTLamA}, args);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(r.kind, check::ResultKind::Failure) << out;
+  std::vector<std::string> ls;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) ls.push_back(l);
+  ASSERT_EQ(ls.size(), 6u) << out;
+  EXPECT_EQ(ls[0], "*** Failed! Falsified (after " + std::to_string(r.numTests) + " tests):");
+  ASSERT_EQ(ls[1].rfind("Just ", 0), 0u);
+  const std::string term = ls[1].substr(5);
+  EXPECT_EQ(ls[2], "Original:  " + term);
+  EXPECT_EQ(ls[3].rfind("With Type: Just ", 0), 0u);
+  EXPECT_EQ(ls[4].rfind("Steps To:  ", 0), 0u);
+  EXPECT_EQ(ls[5].rfind("With Type: ", 0), 0u);
+  EXPECT_NE(ls[3].substr(11), ls[5].substr(11));
+}
+
+}  // namespace
+}  // namespace quorvane::tests
