@@ -98,7 +98,7 @@ void poolFree(void* p) noexcept {
 // Drops one reference; true when the node is now unreferenced and must be freed.
 template <class Node>
 bool drop(const Node* n) noexcept {
-  return !immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;
+  return dropLast(n);
 }
 
 // Frees an unreferenced node and every node that becomes unreferenced with it. Nodes

@@ -92,11 +92,21 @@ QUORVANE_ALWAYS_INLINE inline void retain(const TypeNode* n) noexcept {
 QUORVANE_ALWAYS_INLINE inline void retain(const ExprNode* n) noexcept {
   if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
 }
+// Whether dropping one reference leaves the node unreferenced. A count of one means the
+// caller holds the only reference, so no other thread can change it: the atomic
+// read-modify-write, the costly part, is needed only for shared nodes.
+template <class Node>
+QUORVANE_ALWAYS_INLINE inline bool dropLast(const Node* n) noexcept {
+  const std::uint32_t c = count(n).load(std::memory_order_acquire);
+  if (c == kImmortal) return false;
+  return c == 1 || count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
 QUORVANE_ALWAYS_INLINE inline void release(const TypeNode* n) noexcept {
-  if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyType(n);
+  if (dropLast(n)) destroyType(n);
 }
 QUORVANE_ALWAYS_INLINE inline void release(const ExprNode* n) noexcept {
-  if (!immortal(n) && count(n).fetch_sub(1, std::memory_order_acq_rel) == 1) destroyExpr(n);
+  if (dropLast(n)) destroyExpr(n);
 }
 
 extern constinit TypeNode kBaseNode;
