@@ -40,9 +40,12 @@ struct Generators {
       const std::size_t i = check::elementsPick(g, vars + 1);
       return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
     }
-    const auto [i, h] = check::oneofPick(g, 3);
+    const std::size_t i = check::oneofIndex(g, 3);
+    // The pick runs at the right half of g, made only for a pick that draws: with no type
+    // variable in scope the size-0 alternative is Base without a draw.
+    if (i == 0) return k > 0 ? arbType(check::splitRight(g), k, 0) : Type::Base();
+    const SMGen h = check::splitRight(g);
     switch (i) {
-      case 0: return arbType(h, k, 0);
       case 1: {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
         const auto [l, r] = check::splitSMGen(h);
@@ -144,8 +147,10 @@ struct Generators {
     }
   }
 
-  template <class P>
-  static OptExpr arbExpr0(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t) {
+  // The size-0 choice at the state that at() gives; it is asked for only when a draw needs
+  // it, which the one-candidate and no-candidate choices never do.
+  template <class P, class At>
+  static OptExpr arbExpr0(const P& p, At at, std::int64_t k, Context& ctx, const Type& t) {
     // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
     const bool base = t.kind() == TypeKind::Base;
     std::size_t vars = 0;
@@ -155,14 +160,14 @@ struct Generators {
     const bool forAll = t.kind() == TypeKind::ForAll;
     const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
     if (total == 0) return std::nullopt;
-    std::size_t i = check::oneofIndex(g, total);
+    std::size_t i = total == 1 ? 0 : check::oneofIndex(at(), total);
     if (base && i-- == 0) return Expr::Con();
     if (i < vars) {
       for (std::size_t j = ctx.size(), idx = 0; j-- > 0; ++idx)
         if (ctx[j] == t && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
     }
-    if (arrow) return lamOver(p, check::splitRight(g), k, ctx, t, 0);
-    return tlamOver(p, check::splitRight(g), k, ctx, t, 0);
+    if (arrow) return lamOver(p, check::splitRight(at()), k, ctx, t, 0);
+    return tlamOver(p, check::splitRight(at()), k, ctx, t, 0);
   }
 
   // Lam a mapped over a term of the result type with a in front of the context.
@@ -207,7 +212,9 @@ struct Generators {
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
                          std::int64_t n) {
-    if (n <= 0) return arbExpr0(p, g, k, ctx, t);  // negative sizes as 0
+    if (n <= 0)
+      return arbExpr0(
+          p, [g] { return g; }, k, ctx, t);  // negative sizes as 0
     const bool arrow = t.kind() == TypeKind::Arrow;
     const bool forAll = t.kind() == TypeKind::ForAll;
     enum Entry { Size0, LamE, TLamE, AppE, TAppE };
@@ -220,9 +227,13 @@ struct Generators {
     if (forAll) add(TLamE, 4);
     add(AppE, 8);
     add(TAppE, 4);
-    const auto [i, h] = check::frequencyPick(g, std::span<const std::int64_t>(weights, count));
+    const std::size_t i = check::frequencyIndex(g, std::span<const std::int64_t>(weights, count));
+    if (entries[i] == Size0)
+      return arbExpr0(
+          p, [g] { return check::splitRight(g); }, k, ctx, t);
+    const SMGen h = check::splitRight(g);
     switch (entries[i]) {
-      case Size0: return arbExpr0(p, h, k, ctx, t);
+      case Size0: break;
       case LamE: return lamOver(p, h, k, ctx, t, n - 1);
       case TLamE: return tlamOver(p, h, k, ctx, t, n - 1);
       case AppE: return application(p, h, k, ctx, t, n);

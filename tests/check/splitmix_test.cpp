@@ -82,6 +82,16 @@ TEST(SplitMix, MixGammaKeepsOnlyGammasWithManyTransitions) {
   }
 }
 
+TEST(SplitMix, BitCountAtRunTimeAndAtCompileTime) {
+  static_assert(popCount64(0) == 0 && popCount64(~std::uint64_t{0}) == 64 &&
+                popCount64(0x8000000000000001ULL) == 2);
+  SMGen g = mkSMGen(99);
+  for (int i = 0; i < 5000; ++i) {
+    const std::uint64_t x = nextWord64(g) >> (i % 64);
+    ASSERT_EQ(popCount64(x), std::popcount(x)) << x;
+  }
+}
+
 TEST(SplitMix, BoundedDrawThreadsTheState) {
   SMGen g = mkSMGen(1337);
   std::vector<std::uint64_t> got;

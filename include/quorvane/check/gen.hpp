@@ -87,6 +87,8 @@ inline std::int64_t chooseIntAt(SMGen g, std::int64_t lo, std::int64_t hi) noexc
   const std::int64_t a = lo <= hi ? lo : hi;
   const std::int64_t b = lo <= hi ? hi : lo;
   const std::uint64_t range = static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
+  // A range of one value masks every word to 0: the draw's result is known without it.
+  if (range == 0) return a;
   SMGen local = splitLeft(g);
   const std::uint64_t x = bitmaskWithRejection64_(range, local);
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + x);

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace quorvane::check {
@@ -38,13 +39,35 @@ constexpr std::uint64_t mix64variant13(std::uint64_t z) noexcept {
   return z ^ (z >> 31);
 }
 
-/// The number of set bits, computed in registers: without a population-count instruction in
-/// the target, std::popcount becomes a library call, and every split pays for it.
+namespace detail {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__)
+/// Whether the CPU has the population-count instruction, read once at start-up.
+inline const bool cpuHasPopcnt = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+}  // namespace detail
+
+/// The number of set bits. Every split counts bits once, so this uses the CPU's instruction
+/// where there is one: a target that does not assume it gets a run-time test (std::popcount
+/// would be a library call there), and the portable count in registers otherwise.
 constexpr int popCount64(std::uint64_t x) noexcept {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (!std::is_constant_evaluated() && detail::cpuHasPopcnt) {
+    std::uint64_t n;
+    asm("popcnt %1, %0" : "=r"(n) : "r"(x) : "cc");
+    return static_cast<int>(n);
+  }
+#endif
   x = x - ((x >> 1) & 0x5555555555555555ULL);
   x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
   x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 /// Derives an odd gamma with enough bit transitions from a word.
