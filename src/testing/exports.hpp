@@ -45,8 +45,7 @@ struct Exports {
                                  std::int64_t n) {
     std::vector<Type> back(ctx.rbegin(), ctx.rend());
     return [p, k, back, t, n](check::SMGen g, std::int64_t) {
-      std::vector<Type> c = back;
-      return G::arbExpr(p, g, k, c, t, n);
+      return G::arbExpr(p, g, k, back, t, n);
     };
   }
   static bool isClosed_(std::int64_t d, const Type& t) { return G::isClosed_(d, t.node()); }

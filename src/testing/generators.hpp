@@ -28,8 +28,7 @@ struct Generators {
   using Expr = BasicExpr<Tag>;
   using OptExpr = std::optional<Expr>;
   using OptType = std::optional<Type>;
-  // A typing context with the type of Var 0 at the back.
-  using Context = std::vector<Type>;
+  using TypeNode = detail::TypeNode;
 
   // ----- types ----------------------------------------------------------------------------
 
@@ -128,19 +127,56 @@ struct Generators {
   }
 
   // ----- terms ----------------------------------------------------------------------------
+  //
+  // The term generators read types through borrowed node pointers: every type they look at
+  // is owned by the caller's goal, by a context entry of an enclosing level or by a local of
+  // an enclosing frame, all of which outlive the draw below them. Only what goes into the
+  // result is counted.
+
+  // Two types are equal; the common cases (the same node, other alternatives, leaves) are
+  // decided without a call.
+  static bool sameType(const TypeNode* x, const TypeNode* y) noexcept {
+    if (x == y) return true;
+    if (x->kind != y->kind) return false;
+    switch (x->kind) {
+      case TypeKind::Base:
+      case TypeKind::TBool: return true;
+      case TypeKind::TVar: return x->index == y->index;
+      case TypeKind::Arrow:
+      case TypeKind::ForAll: return detail::typeEqual(x, y);
+    }
+    return false;
+  }
+
+  // A typing context with the type of Var 0 at the back, and how many of its entries hold a
+  // type variable: a context without any is unchanged by every lifting rule.
+  struct Context {
+    std::vector<const TypeNode*> types;
+    std::size_t open = 0;
+    void push(const TypeNode* t) {
+      types.push_back(t);
+      open += t->hasTVar ? 1 : 0;
+    }
+    void pop() noexcept {
+      open -= types.back()->hasTVar ? 1 : 0;
+      types.pop_back();
+    }
+    void clear() noexcept { types.clear(), open = 0; }
+  };
 
   // The candidate argument types of an application with result t: for each context type,
   // in context order, the argument before the first suffix of its arrow chain equal to t.
   static std::vector<Type> zandrel(const std::vector<Type>& ctxFront, const Type& t) {
+    std::vector<const TypeNode*> found;
+    for (const Type& x : ctxFront) zandrelOne(x.node(), t.node(), found);
     std::vector<Type> out;
-    for (const Type& x : ctxFront) zandrelOne(x, t, out);
+    for (const TypeNode* a : found) out.push_back(Type::borrow(a));
     return out;
   }
-  static void zandrelOne(const Type& x, const Type& t, std::vector<Type>& out) {
-    const detail::TypeNode* n = x.node();
+  static void zandrelOne(const TypeNode* n, const TypeNode* t, std::vector<const TypeNode*>& out) {
     while (n->kind == TypeKind::Arrow) {
-      if (detail::typeEqual(n->b, t.node())) {
-        out.push_back(Type::borrow(n->a));
+      if (sameType(n->b, t)) {
+        out.push_back(n->a);
         return;
       }
       n = n->b;
@@ -150,21 +186,21 @@ struct Generators {
   // The size-0 choice at the state that at() gives; it is asked for only when a draw needs
   // it, which the one-candidate and no-candidate choices never do.
   template <class P, class At>
-  static OptExpr arbExpr0(const P& p, At at, std::int64_t k, Context& ctx, const Type& t) {
+  static OptExpr arbExpr0(const P& p, At at, std::int64_t k, Context& ctx, const TypeNode* t) {
     // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
-    const bool base = t.kind() == TypeKind::Base;
+    const bool base = t->kind == TypeKind::Base;
+    const std::vector<const TypeNode*>& types = ctx.types;
     std::size_t vars = 0;
-    for (std::size_t i = ctx.size(); i-- > 0;)
-      if (ctx[i] == t) ++vars;
-    const bool arrow = t.kind() == TypeKind::Arrow;
-    const bool forAll = t.kind() == TypeKind::ForAll;
+    for (const TypeNode* x : types) vars += sameType(x, t) ? 1 : 0;
+    const bool arrow = t->kind == TypeKind::Arrow;
+    const bool forAll = t->kind == TypeKind::ForAll;
     const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
     if (total == 0) return std::nullopt;
     std::size_t i = total == 1 ? 0 : check::oneofIndex(at(), total);
     if (base && i-- == 0) return Expr::Con();
     if (i < vars) {
-      for (std::size_t j = ctx.size(), idx = 0; j-- > 0; ++idx)
-        if (ctx[j] == t && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
+      for (std::size_t j = types.size(), idx = 0; j-- > 0; ++idx)
+        if (sameType(types[j], t) && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
     }
     if (arrow) return lamOver(p, check::splitRight(at()), k, ctx, t, 0);
     return tlamOver(p, check::splitRight(at()), k, ctx, t, 0);
@@ -172,51 +208,60 @@ struct Generators {
 
   // Lam a mapped over a term of the result type with a in front of the context.
   template <class P>
-  static OptExpr lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const Type& t,
+  static OptExpr lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
-    ctx.push_back(t.argument());
-    OptExpr b = arbExpr(p, h, k, ctx, t.result(), n);
-    ctx.pop_back();
+    ctx.push(t->a);
+    OptExpr b = arbExpr(p, h, k, ctx, t->b, n);
+    ctx.pop();
     if (!b) return std::nullopt;
-    return Expr::Lam(t.argument(), std::move(*b));
+    return Expr::Lam(Type::borrow(t->a), std::move(*b));
   }
 
   // TLam mapped over a term of the body type with one more type variable in scope.
   template <class P>
-  static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const Type& t,
+  static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
                           std::int64_t n) {
-    // A context of types without type variables is unchanged by every lifting rule.
-    bool closed = true;
-    for (const Type& x : ctx) closed = closed && !x.node()->hasTVar;
-    if (closed) {
-      OptExpr b = arbExpr(p, h, calculus::core::inc(k), ctx, t.body(), n);
+    if (ctx.open == 0) {
+      OptExpr b = arbExpr(p, h, calculus::core::inc(k), ctx, t->a, n);
       if (!b) return std::nullopt;
       return Expr::TLam(std::move(*b));
     }
-    // Lifted contexts come from a per-thread stock, so that their storage is reused.
-    thread_local std::vector<Context> stock;
-    Context lifted;
+    // The lifted context and the lifted types it points to come from a per-thread stock, so
+    // that their storage is reused; entries without a type variable are shared unlifted.
+    struct Lifted {
+      Context ctx;
+      std::vector<Type> owned;
+    };
+    thread_local std::vector<Lifted> stock;
+    Lifted lifted;
     if (!stock.empty()) {
       lifted = std::move(stock.back());
       stock.pop_back();
     }
-    lifted.clear();
-    for (const Type& x : ctx) lifted.push_back(C::liftType(p, 0, x.node()));
-    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted, t.body(), n);
-    lifted.clear();
+    for (const TypeNode* x : ctx.types) {
+      if (!x->hasTVar) {
+        lifted.ctx.push(x);
+        continue;
+      }
+      lifted.owned.push_back(C::liftType(p, 0, x));
+      lifted.ctx.push(lifted.owned.back().node());
+    }
+    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted.ctx, t->a, n);
+    lifted.ctx.clear();
+    lifted.owned.clear();
     stock.push_back(std::move(lifted));
     if (!b) return std::nullopt;
     return Expr::TLam(std::move(*b));
   }
 
   template <class P>
-  static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
+  static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
     if (n <= 0)
       return arbExpr0(
           p, [g] { return g; }, k, ctx, t);  // negative sizes as 0
-    const bool arrow = t.kind() == TypeKind::Arrow;
-    const bool forAll = t.kind() == TypeKind::ForAll;
+    const bool arrow = t->kind == TypeKind::Arrow;
+    const bool forAll = t->kind == TypeKind::ForAll;
     enum Entry { Size0, LamE, TLamE, AppE, TAppE };
     Entry entries[5];
     std::int64_t weights[5];
@@ -245,26 +290,27 @@ struct Generators {
   // do fresh <- arbType k 10; targ <- elements (nub (zandrel ctx t ++ [fresh]));
   //    f <- arb (targ :-> t) (n div 2); a <- arb targ (n div 2); return (f :@: a)
   template <class P>
-  static OptExpr application(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
+  static OptExpr application(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
                              std::int64_t n) {
     const SMGen r1 = check::splitRight(g);
     const SMGen r2 = check::splitRight(r1);
-    Type fresh = arbType(check::splitLeft(g), k, 10);
+    const Type fresh = arbType(check::splitLeft(g), k, 10);
     // The candidates live only until one is chosen, before any recursion, so one buffer per
     // thread serves every level.
-    thread_local std::vector<Type> cands;
+    thread_local std::vector<const TypeNode*> cands;
     cands.clear();
-    for (std::size_t j = ctx.size(); j-- > 0;) zandrelOne(ctx[j], t, cands);
-    cands.push_back(std::move(fresh));
+    for (std::size_t j = ctx.types.size(); j-- > 0;) zandrelOne(ctx.types[j], t, cands);
+    cands.push_back(fresh.node());
     std::size_t distinct = 0;
     for (std::size_t j = 0; j < cands.size(); ++j) {
       bool seen = false;
-      for (std::size_t q = 0; q < distinct && !seen; ++q) seen = cands[q] == cands[j];
+      for (std::size_t q = 0; q < distinct && !seen; ++q) seen = sameType(cands[q], cands[j]);
       if (!seen) cands[distinct++] = cands[j];
     }
-    const Type targ = cands[check::elementsPick(check::splitLeft(r1), distinct)];
+    const TypeNode* targ = cands[check::elementsPick(check::splitLeft(r1), distinct)];
     cands.clear();
-    OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, Type::Arrow(targ, t), n / 2);
+    const Type goal = Type::Arrow(Type::borrow(targ), Type::borrow(t));
+    OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, goal.node(), n / 2);
     if (!f) return std::nullopt;
     OptExpr a = arbExpr(p, check::splitLeft(check::splitRight(r2)), k, ctx, targ, n / 2);
     if (!a) return std::nullopt;
@@ -273,13 +319,23 @@ struct Generators {
 
   // do (t1, tsub) <- genT1T2 t; e <- arb (ForAll t1) (n - 1); return (TApp e tsub)
   template <class P>
-  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx, const Type& t,
-                                 std::int64_t n) {
-    auto pair = genT1T2(check::splitLeft(g), t);
+  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
+                                 const TypeNode* t, std::int64_t n) {
+    auto pair = genT1T2(check::splitLeft(g), Type::borrow(t));
     if (!pair) return std::nullopt;
-    OptExpr e = arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, pair->first, n - 1);
+    OptExpr e =
+        arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, pair->first.node(), n - 1);
     if (!e) return std::nullopt;
     return Expr::TApp(std::move(*e), std::move(pair->second));
+  }
+
+  // A term of type t in a context given as a list with the type of Var 0 at the back.
+  template <class P>
+  static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, const std::vector<Type>& ctxBack,
+                         const Type& t, std::int64_t n) {
+    Context ctx;
+    for (const Type& x : ctxBack) ctx.push(x.node());
+    return arbExpr(p, g, k, ctx, t.node(), n);
   }
 
   // do t <- arbType 0 n; arbExpr 0 [] t n
@@ -290,7 +346,7 @@ struct Generators {
     // The context grows and shrinks in place during the draw; one per thread keeps its storage.
     thread_local Context ctx;
     ctx.clear();
-    return arbExpr(p, r, 0, ctx, t, n);
+    return arbExpr(p, r, 0, ctx, t.node(), n);
   }
 };
 
