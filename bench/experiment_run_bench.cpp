@@ -3,7 +3,7 @@
 // off. It ends "+++ OK, passed 100000 tests; 165841 discarded." (265 841 cases).
 //
 // For instruction counts, run only this benchmark once under callgrind, e.g.
-//   valgrind --tool=callgrind --toggle-collect='*experimentRun*'
+//   valgrind --tool=callgrind --toggle-collect='quorvane::check::quickCheckWithProperty*'
 //     build-rel/quorvane_benchmarks --benchmark_filter=BM_ExperimentRunSeedOne/
 // (one command line) and divide the instructions collected by the cases it reports.
 

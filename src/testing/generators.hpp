@@ -47,9 +47,11 @@ struct Generators {
     switch (i) {
       case 1: {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
-        const auto [l, r] = check::splitSMGen(h);
-        Type a = arbType(l, k, n / 6);
-        Type b = arbType(check::splitLeft(r), k, n / 4);
+        Type a = arbType(check::splitLeft(h), k, n / 6);
+        // With no type variable in scope a size-0 result is Base without a draw, so the
+        // right half of h is made only when b draws.
+        Type b = n / 4 <= 0 && k <= 0 ? Type::Base()
+                                      : arbType(check::splitLeft(check::splitRight(h)), k, n / 4);
         return Type::Arrow(std::move(a), std::move(b));
       }
       default: return Type::ForAll(arbType(h, calculus::core::inc(k), n - 1));
@@ -260,19 +262,23 @@ struct Generators {
     if (n <= 0)
       return arbExpr0(
           p, [g] { return g; }, k, ctx, t);  // negative sizes as 0
+    // The weighted alternatives, in order: size 0, Lam (arrow goals), TLam (ForAll goals),
+    // application, type application.
+    enum Entry { Size0, LamE, TLamE, AppE, TAppE };
+    static constexpr Entry arrowEntries[] = {Size0, LamE, AppE, TAppE};
+    static constexpr std::int64_t arrowWeights[] = {6, 8, 8, 4};
+    static constexpr Entry forAllEntries[] = {Size0, TLamE, AppE, TAppE};
+    static constexpr std::int64_t forAllWeights[] = {6, 4, 8, 4};
+    static constexpr Entry otherEntries[] = {Size0, AppE, TAppE};
+    static constexpr std::int64_t otherWeights[] = {6, 8, 4};
     const bool arrow = t->kind == TypeKind::Arrow;
     const bool forAll = t->kind == TypeKind::ForAll;
-    enum Entry { Size0, LamE, TLamE, AppE, TAppE };
-    Entry entries[5];
-    std::int64_t weights[5];
-    std::size_t count = 0;
-    auto add = [&](Entry e, std::int64_t w) { entries[count] = e, weights[count++] = w; };
-    add(Size0, 6);
-    if (arrow) add(LamE, 8);
-    if (forAll) add(TLamE, 4);
-    add(AppE, 8);
-    add(TAppE, 4);
-    const std::size_t i = check::frequencyIndex(g, std::span<const std::int64_t>(weights, count));
+    const Entry* entries = arrow ? arrowEntries : forAll ? forAllEntries : otherEntries;
+    using Weights = std::span<const std::int64_t>;
+    const Weights weights = arrow    ? Weights(arrowWeights)
+                            : forAll ? Weights(forAllWeights)
+                                     : Weights(otherWeights);
+    const std::size_t i = check::frequencyIndex(g, weights);
     if (entries[i] == Size0)
       return arbExpr0(
           p, [g] { return check::splitRight(g); }, k, ctx, t);
@@ -312,7 +318,10 @@ struct Generators {
     const Type goal = Type::Arrow(Type::borrow(targ), Type::borrow(t));
     OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, goal.node(), n / 2);
     if (!f) return std::nullopt;
-    OptExpr a = arbExpr(p, check::splitLeft(check::splitRight(r2)), k, ctx, targ, n / 2);
+    // The argument's state is made only when its draw needs it.
+    auto argumentState = [r2] { return check::splitLeft(check::splitRight(r2)); };
+    OptExpr a = n / 2 <= 0 ? arbExpr0(p, argumentState, k, ctx, targ)
+                           : arbExpr(p, argumentState(), k, ctx, targ, n / 2);
     if (!a) return std::nullopt;
     return Expr::Apply(std::move(*f), std::move(*a));
   }

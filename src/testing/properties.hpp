@@ -66,6 +66,8 @@ struct Properties : BoolProperties<Tag> {
   // The check of one step: the types of both sides compared, the report on a mismatch.
   static check::CaseResult checkStep(const Expr& e, const Expr& e1, check::SMGen g,
                                      std::int64_t n) {
+    // A step that left the term as it was (the very same node) keeps its type.
+    if (e1.same(e)) return check::evaluate(true, g, n);
     OptType te = typeOf(e);
     OptType te1 = typeOf(e1);
     if (te == te1) return check::evaluate(true, g, n);
