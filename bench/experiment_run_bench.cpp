@@ -2,9 +2,9 @@
 // replay (mkQCGen 1, 0), no mutant, 100 000 passes, discard ratio 10, maximum size 100, chatty
 // off. It ends "+++ OK, passed 100000 tests; 165841 discarded." (265 841 cases).
 //
-// For instruction counts, run only this benchmark once under callgrind, e.g.
+// For instruction counts, run one of these benchmarks under callgrind, e.g.
 //   valgrind --tool=callgrind --toggle-collect='quorvane::check::quickCheckWithProperty*'
-//     build-rel/quorvane_benchmarks --benchmark_filter=BM_ExperimentRunSeedOne/
+//     build-rel/quorvane_benchmarks --benchmark_filter=BM_ExperimentRunSeedOne/0/
 // (one command line) and divide the instructions collected by the cases it reports.
 
 #include <benchmark/benchmark.h>
@@ -35,10 +35,19 @@ void runFromSeedOne(benchmark::State& state, P p) {
       static_cast<double>(cases) * 1e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The argument is the mutant: NoMutant passes all 100 000 tests; each hard mutant's run ends at
+// its first failing case.
 void BM_ExperimentRunSeedOne(benchmark::State& state) {
-  runFromSeedOne<calc::MutantTag>(state, calc::Faults{Mutant::NoMutant});
+  runFromSeedOne<calc::MutantTag>(state, calc::Faults{static_cast<Mutant>(state.range(0))});
 }
-BENCHMARK(BM_ExperimentRunSeedOne)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExperimentRunSeedOne)
+    ->Arg(static_cast<int>(Mutant::NoMutant))
+    ->Arg(static_cast<int>(Mutant::LiftTLamA))
+    ->Arg(static_cast<int>(Mutant::LiftTLamB))
+    ->Arg(static_cast<int>(Mutant::LiftTApp))
+    ->Arg(static_cast<int>(Mutant::LiftTNoIncr))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_ExperimentRunSeedOneReference(benchmark::State& state) {
   runFromSeedOne<calc::ReferenceTag>(state, calc::NoFaults{});
