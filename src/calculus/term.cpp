@@ -18,7 +18,7 @@ constexpr std::array<TypeNode, kSmallIndices> makeTVarNodes() {
   std::array<TypeNode, kSmallIndices> nodes{};
   for (std::int64_t i = 0; i < kSmallIndices; ++i)
     nodes[static_cast<std::size_t>(i)] =
-        TypeNode{kImmortal, TypeKind::TVar, true, i, nullptr, nullptr};
+        TypeNode{kImmortal, TypeKind::TVar, true, freeBound(i), i, nullptr, nullptr};
   return nodes;
 }
 
@@ -160,8 +160,8 @@ const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
 
 }  // namespace
 
-constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, nullptr, nullptr};
-constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, false, 0, nullptr, nullptr};
+constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, 0, nullptr, nullptr};
+constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, false, 0, 0, nullptr, nullptr};
 constinit std::array<TypeNode, kSmallIndices> kTVarNodes = makeTVarNodes();
 constinit ExprNode kConNode{kImmortal, ExprKind::Con, 0, nullptr, nullptr, nullptr};
 constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, nullptr};
@@ -185,19 +185,20 @@ ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAlloc<sizeof(ExprNode)
 const TypeNode* makeTVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
   TypeNode* n = allocType();
-  *n = TypeNode{1, TypeKind::TVar, true, i, nullptr, nullptr};
+  *n = TypeNode{1, TypeKind::TVar, true, freeBound(i), i, nullptr, nullptr};
   return n;
 }
 
 const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
   TypeNode* n = allocType();
-  *n = TypeNode{1, TypeKind::Arrow, a->hasTVar || b->hasTVar, 0, a, b};
+  *n = TypeNode{1, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
+                b};
   return n;
 }
 
 const TypeNode* makeForAll(const TypeNode* b) {
   TypeNode* n = allocType();
-  *n = TypeNode{1, TypeKind::ForAll, b->hasTVar, 0, b, nullptr};
+  *n = TypeNode{1, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
   return n;
 }
 

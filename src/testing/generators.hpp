@@ -85,7 +85,7 @@ struct Generators {
     const std::size_t children = n->kind == TypeKind::Arrow    ? 2
                                  : n->kind == TypeKind::ForAll ? 1
                                                                : 0;
-    const bool closed = isClosed_(0, n);
+    const bool closed = n->bound != detail::boundUnknown ? n->bound == 0 : isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
     // The pick's state is made only for a pick that draws.
@@ -121,7 +121,8 @@ struct Generators {
   }
 
   static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
-    const Type a = C::liftType(calculus::NoFaults{}, 0, t.node());
+    // Lifting leaves a closed type as it is.
+    const Type a = t.node()->bound == 0 ? t : C::liftType(calculus::NoFaults{}, 0, t.node());
     OptType tsub = fetchSubType(check::splitLeft(g), a);
     if (!tsub) return std::nullopt;
     Type t1 = replaceSubType(check::splitLeft(check::splitRight(g)), 0, *tsub, a);
@@ -150,20 +151,33 @@ struct Generators {
     return false;
   }
 
-  // A typing context with the type of Var 0 at the back, and how many of its entries hold a
-  // type variable: a context without any is unchanged by every lifting rule.
+  // Whether the lifting rules of P leave closed types unchanged, as the reference rules do.
+  template <class P>
+  static bool liftKeepsClosed(const P& p) {
+    return !p.on(calculus::Mutant::LiftTypeTVar) && !p.on(calculus::Mutant::LiftTypeForAll);
+  }
+
+  // A typing context with the type of Var 0 at the back, and how many of its entries a lift
+  // may change: a type without a type variable never changes, nor does a closed one when the
+  // lifting rules keep closed types.
   struct Context {
     std::vector<const TypeNode*> types;
     std::size_t open = 0;
+    bool keepsClosed = true;
+    bool keeps(const TypeNode* t) const noexcept {
+      return !t->hasTVar || (keepsClosed && t->bound == 0);
+    }
     void push(const TypeNode* t) {
       types.push_back(t);
-      open += t->hasTVar ? 1 : 0;
+      open += keeps(t) ? 0 : 1;
     }
     void pop() noexcept {
-      open -= types.back()->hasTVar ? 1 : 0;
+      open -= keeps(types.back()) ? 0 : 1;
       types.pop_back();
     }
-    void clear() noexcept { types.clear(), open = 0; }
+    void reset(bool keepsClosedTypes) noexcept {
+      types.clear(), open = 0, keepsClosed = keepsClosedTypes;
+    }
   };
 
   // The candidate argument types of an application with result t: for each context type,
@@ -229,7 +243,7 @@ struct Generators {
       return Expr::TLam(std::move(*b));
     }
     // The lifted context and the lifted types it points to come from a per-thread stock, so
-    // that their storage is reused; entries without a type variable are shared unlifted.
+    // that their storage is reused; entries that a lift keeps are shared unlifted.
     struct Lifted {
       Context ctx;
       std::vector<Type> owned;
@@ -240,8 +254,9 @@ struct Generators {
       lifted = std::move(stock.back());
       stock.pop_back();
     }
+    lifted.ctx.reset(ctx.keepsClosed);
     for (const TypeNode* x : ctx.types) {
-      if (!x->hasTVar) {
+      if (ctx.keeps(x)) {
         lifted.ctx.push(x);
         continue;
       }
@@ -249,7 +264,7 @@ struct Generators {
       lifted.ctx.push(lifted.owned.back().node());
     }
     OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted.ctx, t->a, n);
-    lifted.ctx.clear();
+    lifted.ctx.reset(true);
     lifted.owned.clear();
     stock.push_back(std::move(lifted));
     if (!b) return std::nullopt;
@@ -343,6 +358,7 @@ struct Generators {
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, const std::vector<Type>& ctxBack,
                          const Type& t, std::int64_t n) {
     Context ctx;
+    ctx.reset(liftKeepsClosed(p));
     for (const Type& x : ctxBack) ctx.push(x.node());
     return arbExpr(p, g, k, ctx, t.node(), n);
   }
@@ -354,7 +370,7 @@ struct Generators {
     const Type t = arbType(l, 0, n);
     // The context grows and shrinks in place during the draw; one per thread keeps its storage.
     thread_local Context ctx;
-    ctx.clear();
+    ctx.reset(liftKeepsClosed(p));
     return arbExpr(p, r, 0, ctx, t.node(), n);
   }
 };

@@ -54,11 +54,12 @@ inline constexpr std::int64_t kSmallIndices = 64;
 struct TypeNode {
   std::uint32_t rc;
   TypeKind kind;
-  bool hasTVar;        // whether a TVar occurs in the type: a type without one is unchanged
-                       // by every shift and substitution of type variables
-  std::int64_t index;  // TVar
-  const TypeNode* a;   // Arrow argument, ForAll body
-  const TypeNode* b;   // Arrow result
+  bool hasTVar;         // whether a TVar occurs in the type: a type without one is unchanged
+                        // by every shift and substitution of type variables
+  std::uint16_t bound;  // the free type variables' bound, see freeBound
+  std::int64_t index;   // TVar
+  const TypeNode* a;    // Arrow argument, ForAll body
+  const TypeNode* b;    // Arrow result
 };
 
 struct ExprNode {
@@ -70,6 +71,25 @@ struct ExprNode {
   const void* p1;  // Lam body, TApp type (TypeNode), Apply argument, Cond then-branch
   const void* p2;  // Cond else-branch
 };
+
+/// The bound of the free type variables of a type that records boundUnknown: no bound is
+/// kept for types with a free index of boundUnknown or more.
+inline constexpr std::uint16_t boundUnknown = 0xffff;
+
+/// The least b >= 0 such that every TVar of the type under d ForAlls has an index below b + d
+/// (negative indices count as bound); boundUnknown when that is boundUnknown or more. A type
+/// whose bound is at most n is unchanged by lifting its type variables from n on, and a type of
+/// bound 0 is closed.
+constexpr std::uint16_t freeBound(std::int64_t tvarIndex) noexcept {
+  if (tvarIndex < 0) return 0;
+  return tvarIndex >= boundUnknown - 1 ? boundUnknown : static_cast<std::uint16_t>(tvarIndex + 1);
+}
+constexpr std::uint16_t arrowBound(std::uint16_t a, std::uint16_t b) noexcept {
+  return a > b ? a : b;
+}
+constexpr std::uint16_t forAllBound(std::uint16_t body) noexcept {
+  return body == boundUnknown || body == 0 ? body : static_cast<std::uint16_t>(body - 1);
+}
 
 void destroyType(const TypeNode* n) noexcept;
 void destroyExpr(const ExprNode* n) noexcept;
