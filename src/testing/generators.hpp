@@ -140,7 +140,8 @@ struct Generators {
   // decided without a call.
   static bool sameType(const TypeNode* x, const TypeNode* y) noexcept {
     if (x == y) return true;
-    if (x->kind != y->kind) return false;
+    // Equal types have equal summaries.
+    if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
     switch (x->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return true;
