@@ -37,7 +37,11 @@ constexpr std::array<ExprNode, kSmallIndices> makeVarNodes() {
 // Under AddressSanitizer every node is its own allocation, so that a use after release
 // is reported instead of being hidden by the pool.
 template <std::size_t Size>
-void* poolAlloc() {
+void* poolAllocFast() noexcept {
+  return nullptr;
+}
+template <std::size_t Size>
+void* poolAllocSlow() {
   return ::operator new(Size);
 }
 struct Frees {
@@ -131,15 +135,6 @@ struct Pool {
   std::atomic<bool> orphaned{false};  // orphan, for frees on other threads
 
   std::uintptr_t key() const noexcept { return reinterpret_cast<std::uintptr_t>(this); }
-
-  void* alloc() {
-    Slab<Size>* s = cur;
-    if (FreeBlock* b = s->free) [[likely]] {
-      s->free = b->next;
-      return b;
-    }
-    return refill();
-  }
 
   // A free by the owner (or, for an orphan, by the holder of the registry's lock).
   void freeOwned(Slab<Size>* s, void* p) noexcept {
@@ -353,15 +348,26 @@ template <std::size_t Size>
   }
   threadExit.armed = true;  // registers the thread's exit
   threadPool<Size> = p;
-  return p->alloc();
+  return p->refill();
 }
 
+// A block from the current slab's free list, or null.
 template <std::size_t Size>
-QUORVANE_ALWAYS_INLINE inline void* poolAlloc() {
+QUORVANE_ALWAYS_INLINE inline void* poolAllocFast() noexcept {
   Pool<Size>* p = threadPool<Size>;
   if (p == nullptr) [[unlikely]]
-    return allocUnbound<Size>();
-  return p->alloc();
+    return nullptr;
+  Slab<Size>* s = p->cur;
+  FreeBlock* b = s->free;
+  if (b != nullptr) [[likely]]
+    s->free = b->next;
+  return b;
+}
+template <std::size_t Size>
+void* poolAllocSlow() {
+  Pool<Size>* p = threadPool<Size>;
+  if (p == nullptr) return allocUnbound<Size>();
+  return p->refill();
 }
 
 // Frees into the pool that owns the block; mine is the freeing thread's pool of that size.
@@ -393,71 +399,92 @@ struct Frees {
 };
 #endif
 
-// Drops one reference; true when the node is now unreferenced and must be freed.
+// Releasing without recursion: the nodes still to be freed are chained through their index
+// field, which only leaves use, so that a deep term is released in constant stack space
+// without allocating. Each step goes on with a child directly and chains only the others.
+
 template <class Node>
-bool drop(const Node* n) noexcept {
-  return dropLast(n);
+Node* chained(Node* link) noexcept {
+  return reinterpret_cast<Node*>(static_cast<std::uintptr_t>(link->index));
+}
+template <class Node>
+void chain(Node*& pending, Node* n) noexcept {
+  n->index = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(pending));
+  pending = n;
 }
 
-// Frees an unreferenced node and every node that becomes unreferenced with it. Nodes
-// still to be visited are chained through their index field, which only leaves use, so
-// that a deep term is released in constant stack space without allocating.
-void destroyFrom(std::uintptr_t first) noexcept {
-  const Frees frees;
-  std::uintptr_t work = first;
-  auto push = [&](std::uintptr_t item, std::int64_t& link) {
-    link = static_cast<std::int64_t>(work);
-    work = item;
-  };
-  auto type = [&](const TypeNode* c) {
-    if (!drop(c)) return;
-    auto* m = const_cast<TypeNode*>(c);
-    if (c->kind == TypeKind::Arrow || c->kind == TypeKind::ForAll)
-      push(reinterpret_cast<std::uintptr_t>(c) | 1u, m->index);
-    else
-      frees.type(m);
-  };
-  auto expr = [&](const void* p) {
-    const auto* c = static_cast<const ExprNode*>(p);
-    if (!drop(c)) return;
-    auto* m = const_cast<ExprNode*>(c);
-    if (c->kind == ExprKind::Var || c->kind == ExprKind::Con || c->kind == ExprKind::BTrue ||
-        c->kind == ExprKind::BFalse)
-      frees.expr(m);
-    else
-      push(reinterpret_cast<std::uintptr_t>(c), m->index);
-  };
-  while (work != 0) {
-    const std::uintptr_t item = work;
-    if (item & 1u) {
-      auto* t = reinterpret_cast<TypeNode*>(item & ~std::uintptr_t{1});
-      work = static_cast<std::uintptr_t>(t->index);
-      if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) type(t->a);
-      if (t->kind == TypeKind::Arrow) type(t->b);
-      frees.type(t);
-      continue;
+// Frees the unreferenced type first and every type node that becomes unreferenced with it.
+QUORVANE_ALWAYS_INLINE inline void freeTypes(const TypeNode* first, const Frees frees) noexcept {
+  auto* t = const_cast<TypeNode*>(first);
+  TypeNode* pending = nullptr;
+  for (;;) {
+    TypeNode* next = nullptr;
+    if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) {
+      if (dropLast(t->a)) next = const_cast<TypeNode*>(t->a);
+      if (t->kind == TypeKind::Arrow && dropLast(t->b)) {
+        auto* b = const_cast<TypeNode*>(t->b);
+        if (next == nullptr)
+          next = b;
+        else
+          chain(pending, b);
+      }
     }
-    auto* e = reinterpret_cast<ExprNode*>(item);
-    work = static_cast<std::uintptr_t>(e->index);
+    frees.type(t);
+    if (next == nullptr) {
+      if (pending == nullptr) return;
+      next = std::exchange(pending, chained(pending));
+    }
+    t = next;
+  }
+}
+
+// Frees the unreferenced term first and every node that becomes unreferenced with it.
+void freeExprs(const ExprNode* first, const Frees frees) noexcept {
+  auto* e = const_cast<ExprNode*>(first);
+  ExprNode* pending = nullptr;
+  for (;;) {
+    ExprNode* next = nullptr;
+    auto term = [&](const void* p) {
+      auto* c = const_cast<ExprNode*>(static_cast<const ExprNode*>(p));
+      if (!dropLast(c)) return;
+      if (next == nullptr)
+        next = c;
+      else
+        chain(pending, c);
+    };
+    auto type = [&](const void* p) {
+      const auto* c = static_cast<const TypeNode*>(p);
+      if (dropLast(c)) freeTypes(c, frees);
+    };
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
       case ExprKind::BTrue:
       case ExprKind::BFalse: break;
-      case ExprKind::Lam: type(static_cast<const TypeNode*>(e->p0)), expr(e->p1); break;
-      case ExprKind::Apply: expr(e->p0), expr(e->p1); break;
-      case ExprKind::Cond: expr(e->p0), expr(e->p1), expr(e->p2); break;
-      case ExprKind::TLam: expr(e->p0); break;
-      case ExprKind::TApp: expr(e->p0), type(static_cast<const TypeNode*>(e->p1)); break;
+      case ExprKind::Lam: type(e->p0), term(e->p1); break;
+      case ExprKind::Apply: term(e->p0), term(e->p1); break;
+      case ExprKind::Cond: term(e->p0), term(e->p1), term(e->p2); break;
+      case ExprKind::TLam: term(e->p0); break;
+      case ExprKind::TApp: term(e->p0), type(e->p1); break;
     }
     frees.expr(e);
+    if (next == nullptr) {
+      if (pending == nullptr) return;
+      next = std::exchange(pending, chained(pending));
+    }
+    e = next;
   }
 }
 
-// The library's own allocations call the pool directly: the exported allocType and
-// allocExpr could be interposed and so are not inlined.
-TypeNode* newType() { return static_cast<TypeNode*>(poolAlloc<sizeof(TypeNode)>()); }
-ExprNode* newExpr() { return static_cast<ExprNode*>(poolAlloc<sizeof(ExprNode)>()); }
+// A block for a new node: from the current slab's free list, else out of line.
+template <std::size_t Size>
+QUORVANE_ALWAYS_INLINE inline void* newBlock() {
+  if (void* b = poolAllocFast<Size>()) [[likely]]
+    return b;
+  return poolAllocSlow<Size>();
+}
+TypeNode* newType() { return static_cast<TypeNode*>(newBlock<sizeof(TypeNode)>()); }
+ExprNode* newExpr() { return static_cast<ExprNode*>(newBlock<sizeof(ExprNode)>()); }
 
 const ExprNode* ex(const void* p) { return static_cast<const ExprNode*>(p); }
 const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
@@ -472,19 +499,13 @@ constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, n
 constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, 0, nullptr, nullptr, nullptr};
 constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
 
-void destroyType(const TypeNode* n) noexcept {
-  auto* m = const_cast<TypeNode*>(n);
-  m->index = 0;
-  destroyFrom(reinterpret_cast<std::uintptr_t>(n) | 1u);
-}
-void destroyExpr(const ExprNode* n) noexcept {
-  auto* m = const_cast<ExprNode*>(n);
-  m->index = 0;
-  destroyFrom(reinterpret_cast<std::uintptr_t>(n));
-}
+void destroyType(const TypeNode* n) noexcept { freeTypes(n, Frees{}); }
+void destroyExpr(const ExprNode* n) noexcept { freeExprs(n, Frees{}); }
 
-TypeNode* allocType() { return newType(); }
-ExprNode* allocExpr() { return newExpr(); }
+// The exported allocType and allocExpr could be interposed, so the library's own
+// allocations do not call them.
+TypeNode* allocType() { return static_cast<TypeNode*>(poolAllocSlow<sizeof(TypeNode)>()); }
+ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAllocSlow<sizeof(ExprNode)>()); }
 
 const TypeNode* makeTVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
