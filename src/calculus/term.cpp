@@ -219,16 +219,15 @@ struct Pool {
   }
 
   Slab<Size>* newSlab() {
-    auto* s = static_cast<Slab<Size>*>(mapSlab());
-    char* base = reinterpret_cast<char*>(s);
-    s->tag.store(key() | 1u, std::memory_order_relaxed);
-    s->free = nullptr;
-    s->fresh = base + kFirstBlock;
-    s->limit = base + kFirstBlock + std::size_t{kCapacity} * Size;
-    s->used = 0;
-    s->state = SlabState::Spare;
-    s->prev = s->next = nullptr;
-    return s;
+    char* base = static_cast<char*>(mapSlab());
+    return new (base) Slab<Size>{{key() | 1u},
+                                 nullptr,
+                                 base + kFirstBlock,
+                                 base + kFirstBlock + std::size_t{kCapacity} * Size,
+                                 0,
+                                 SlabState::Spare,
+                                 nullptr,
+                                 nullptr};
   }
 
   // The current slab's free list is empty: takes the remote frees over, then carves a fresh
