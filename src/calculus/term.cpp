@@ -3,6 +3,9 @@
 
 #include "quorvane/calculus/term.hpp"
 
+#include <sys/mman.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -34,126 +37,453 @@ constexpr std::array<ExprNode, kSmallIndices> makeVarNodes() {
 // Under AddressSanitizer every node is its own allocation, so that a use after release
 // is reported instead of being hidden by the pool.
 template <std::size_t Size>
-void* poolAlloc() {
-  return ::operator new(Size);
+void* poolAllocFast() noexcept {
+  return nullptr;
 }
 template <std::size_t Size>
-void poolFree(void* p) noexcept {
-  ::operator delete(p);
+void* poolAllocSlow() {
+  return ::operator new(Size);
 }
+struct Frees {
+  void type(TypeNode* n) const noexcept { ::operator delete(n); }
+  void expr(ExprNode* n) const noexcept { ::operator delete(n); }
+};
 #else
-// A per-thread free list of fixed-size blocks carved from 64 KiB slabs. Slabs are never
-// returned: they stay reachable from one process-wide list, because a node may outlive
-// the thread that made it.
+// Each thread allocates from its own pools, one per node size. A pool carves blocks from
+// 64 KiB slabs aligned to their size, so that the slab of a block, and through the slab's
+// header the pool that owns it, is found from the block's address. A slab keeps its own free
+// list and a count of its blocks in use, so that a slab whose blocks are all free goes back
+// to the system (one empty slab is kept for reuse).
+//
+// A block freed on a thread that does not own its pool is pushed onto the pool's lock-free
+// list of remote frees; the owner takes the whole list over when its current slab runs out.
+// When a thread ends, its pools give back their empty slabs and wait, as orphans, for the
+// next thread that starts allocating. A block freed into an orphan meanwhile is taken over
+// at once, under the registry's lock, by the freeing thread. Pools are never destroyed, so
+// that a free after every thread has ended still finds its pool. Memory held is thus bounded
+// by the nodes alive plus a slab or two per pool, and pools by the threads alive at once.
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
 struct FreeBlock {
   FreeBlock* next;
 };
 
-void keepSlab(void* slab) {
-  static std::mutex mutex;
-  static auto* slabs = new std::vector<void*>();
-  std::lock_guard<std::mutex> lock(mutex);
-  slabs->push_back(slab);
+template <std::size_t Size>
+struct Pool;
+
+enum class SlabState : std::uint8_t { Current, Partial, Full, Spare };
+
+template <std::size_t Size>
+struct Slab {
+  // The owning pool's address, plus one unless this is the pool's current slab: a single
+  // comparison tells a free into the current slab of the freeing thread's own pool. Only the
+  // owner changes the low bit; other threads read the address.
+  std::atomic<std::uintptr_t> tag;
+  FreeBlock* free;     // blocks freed into this slab
+  char* fresh;         // the first block never handed out
+  char* limit;         // the end of the blocks
+  std::uint32_t used;  // blocks handed out and not freed, kept while the slab is not current
+  SlabState state;
+  Slab* prev;  // the pool's list of partial slabs
+  Slab* next;
+
+  Pool<Size>* owner() const noexcept {
+    return reinterpret_cast<Pool<Size>*>(tag.load(std::memory_order_relaxed) & ~std::uintptr_t{1});
+  }
+};
+
+template <std::size_t Size>
+Slab<Size>* slabOf(const void* p) noexcept {
+  return reinterpret_cast<Slab<Size>*>(reinterpret_cast<std::uintptr_t>(p) &
+                                       ~std::uintptr_t{kSlabBytes - 1});
+}
+
+// Maps one slab-aligned slab: twice the size, with the unaligned ends unmapped again.
+void* mapSlab() {
+  constexpr std::size_t kLength = 2 * kSlabBytes;
+  void* m = ::mmap(nullptr, kLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  const auto begin = reinterpret_cast<std::uintptr_t>(m);
+  const std::uintptr_t slab = (begin + kSlabBytes - 1) & ~std::uintptr_t{kSlabBytes - 1};
+  if (slab != begin) ::munmap(m, slab - begin);
+  if (const std::uintptr_t tail = begin + kLength - (slab + kSlabBytes); tail != 0)
+    ::munmap(reinterpret_cast<void*>(slab + kSlabBytes), tail);
+  return reinterpret_cast<void*>(slab);
+}
+
+// The lock of the registry of orphan pools; whoever holds it acts as the owner of every
+// orphan. It is never destroyed: threads may free nodes while the process exits.
+std::mutex& registryLock() {
+  static auto* m = new std::mutex();
+  return *m;
 }
 
 template <std::size_t Size>
 struct Pool {
   static_assert(Size >= sizeof(FreeBlock) && Size % alignof(FreeBlock) == 0);
-  FreeBlock* head = nullptr;
+  // Stands for "no slab" as the current slab, so that allocation tests nothing but its list.
+  static inline constinit Slab<Size> kNoSlab{};
+  static constexpr std::size_t kFirstBlock = (sizeof(Slab<Size>) + Size - 1) / Size * Size;
+  static constexpr std::uint32_t kCapacity = (kSlabBytes - kFirstBlock) / Size;
 
-  void* alloc() {
-    if (head == nullptr) refill();
-    FreeBlock* b = head;
-    head = b->next;
-    return b;
-  }
-  void free(void* p) noexcept {
+  Slab<Size>* cur = &kNoSlab;
+  Slab<Size>* partial = nullptr;  // slabs other than the current one with blocks to hand out
+  Slab<Size>* spare = nullptr;    // one empty slab kept for reuse
+  Pool* nextOrphan = nullptr;
+  bool orphan = false;  // changed and read under the registry's lock
+  alignas(64) std::atomic<FreeBlock*> remote{nullptr};
+  std::atomic<bool> orphaned{false};  // orphan, for frees on other threads
+
+  std::uintptr_t key() const noexcept { return reinterpret_cast<std::uintptr_t>(this); }
+
+  // A free by the owner (or, for an orphan, by the holder of the registry's lock).
+  void freeOwned(Slab<Size>* s, void* p) noexcept {
     auto* b = static_cast<FreeBlock*>(p);
-    b->next = head;
-    head = b;
+    b->next = s->free;
+    s->free = b;
+    if (s->state != SlabState::Current) settle(s);
   }
-  void refill() {
-    constexpr std::size_t kSlab = 64 * 1024;
-    char* slab = static_cast<char*>(::operator new(kSlab));
-    keepSlab(slab);
-    for (std::size_t off = 0; off + Size <= kSlab; off += Size) free(slab + off);
+
+  // A free on a thread that does not own the pool.
+  void freeRemote(void* p) noexcept {
+    auto* b = static_cast<FreeBlock*>(p);
+    FreeBlock* head = remote.load(std::memory_order_relaxed);
+    do b->next = head;
+    while (!remote.compare_exchange_weak(head, b, std::memory_order_seq_cst,
+                                         std::memory_order_relaxed));
+    // An orphan has no owner to take the list over: take it over now. Pushing and then
+    // reading the flag, against setting the flag and then taking the list over in
+    // orphanUnderLock(), both sequentially consistent, leaves no block behind.
+    if (orphaned.load(std::memory_order_seq_cst)) [[unlikely]] {
+      std::lock_guard<std::mutex> lock(registryLock());
+      if (orphan) takeRemote();
+    }
+  }
+
+  // Frees every block on the list of remote frees into its slab.
+  void takeRemote() noexcept {
+    FreeBlock* b = remote.exchange(nullptr, std::memory_order_seq_cst);
+    while (b != nullptr) {
+      FreeBlock* next = b->next;
+      freeOwned(slabOf<Size>(b), b);
+      b = next;
+    }
+  }
+
+  // A block came back to a slab that is not the current one.
+  void settle(Slab<Size>* s) noexcept {
+    if (--s->used == 0) {
+      if (s->state == SlabState::Partial) unlink(s);
+      retire(s);
+    } else if (s->state == SlabState::Full) {
+      link(s);
+    }
+  }
+
+  void link(Slab<Size>* s) noexcept {
+    s->state = SlabState::Partial;
+    s->prev = nullptr;
+    s->next = partial;
+    if (partial != nullptr) partial->prev = s;
+    partial = s;
+  }
+  void unlink(Slab<Size>* s) noexcept {
+    if (s->prev != nullptr)
+      s->prev->next = s->next;
+    else
+      partial = s->next;
+    if (s->next != nullptr) s->next->prev = s->prev;
+  }
+
+  // An empty slab: kept as the spare, or given back.
+  void retire(Slab<Size>* s) noexcept {
+    if (spare == nullptr && !orphan) {
+      s->state = SlabState::Spare;
+      spare = s;
+    } else {
+      ::munmap(s, kSlabBytes);
+    }
+  }
+
+  void makeCurrent(Slab<Size>* s) noexcept {
+    s->state = SlabState::Current;
+    s->tag.store(key(), std::memory_order_relaxed);
+    cur = s;
+  }
+  // The current slab stops being current with `used` blocks in use.
+  void leaveCurrent(Slab<Size>* s, std::uint32_t used) noexcept {
+    s->used = used;
+    s->state = SlabState::Full;
+    s->tag.store(key() | 1u, std::memory_order_relaxed);
+    cur = &kNoSlab;
+  }
+
+  Slab<Size>* newSlab() {
+    char* base = static_cast<char*>(mapSlab());
+    return new (base) Slab<Size>{{key() | 1u},
+                                 nullptr,
+                                 base + kFirstBlock,
+                                 base + kFirstBlock + std::size_t{kCapacity} * Size,
+                                 0,
+                                 SlabState::Spare,
+                                 nullptr,
+                                 nullptr};
+  }
+
+  // The current slab's free list is empty: takes the remote frees over, then carves a fresh
+  // block, or moves on to a partial slab, the spare or a new slab.
+  [[gnu::noinline]] void* refill() {
+    takeRemote();
+    for (;;) {
+      Slab<Size>* s = cur;
+      if (FreeBlock* b = s->free) {
+        s->free = b->next;
+        return b;
+      }
+      if (s->fresh != s->limit) {
+        void* b = s->fresh;
+        s->fresh += Size;
+        return b;
+      }
+      if (s != &kNoSlab) leaveCurrent(s, kCapacity);  // every block is handed out
+      if (partial != nullptr) {
+        s = partial;
+        unlink(s);
+      } else if (spare != nullptr) {
+        s = std::exchange(spare, nullptr);
+      } else {
+        s = newSlab();
+      }
+      makeCurrent(s);
+    }
+  }
+
+  // Sets the current slab aside: given back when empty, else partial or full.
+  void park() noexcept {
+    Slab<Size>* s = cur;
+    if (s == &kNoSlab) return;
+    std::uint32_t idle = static_cast<std::uint32_t>((s->limit - s->fresh) / Size);
+    for (FreeBlock* b = s->free; b != nullptr; b = b->next) ++idle;
+    leaveCurrent(s, kCapacity - idle);
+    if (s->used == 0)
+      retire(s);
+    else if (idle != 0)
+      link(s);
+  }
+
+  // The owning thread ends (called under the registry's lock).
+  void orphanUnderLock() noexcept {
+    orphan = true;
+    orphaned.store(true, std::memory_order_seq_cst);
+    takeRemote();
+    park();
+    if (spare != nullptr) ::munmap(std::exchange(spare, nullptr), kSlabBytes);
   }
 };
 
 template <std::size_t Size>
-Pool<Size>& pool() {
-  thread_local Pool<Size> p;
-  return p;
+struct Registry {
+  static inline Pool<Size>* orphans = nullptr;  // guarded by the registry's lock
+  // A pool that no thread owns, taken from the orphans or made (under the registry's lock).
+  static Pool<Size>* take() {
+    Pool<Size>* p = orphans;
+    if (p == nullptr) return new Pool<Size>();
+    orphans = p->nextOrphan;
+    return p;
+  }
+  static void give(Pool<Size>* p) noexcept {
+    p->nextOrphan = orphans;
+    orphans = p;
+  }
+};
+
+// The pools the thread owns, null until its first allocation and after it has ended.
+template <std::size_t Size>
+constinit thread_local Pool<Size>* threadPool = nullptr;
+constinit thread_local bool threadEnded = false;
+
+// Gives the thread's pools up when the thread ends.
+struct ThreadExit {
+  bool armed = false;
+  ~ThreadExit();
+};
+thread_local ThreadExit threadExit;
+
+template <std::size_t Size>
+void giveUp() noexcept {
+  Pool<Size>* p = std::exchange(threadPool<Size>, nullptr);
+  if (p == nullptr) return;
+  std::lock_guard<std::mutex> lock(registryLock());
+  p->orphanUnderLock();
+  Registry<Size>::give(p);
+}
+
+ThreadExit::~ThreadExit() {
+  threadEnded = true;
+  giveUp<sizeof(TypeNode)>();
+  giveUp<sizeof(ExprNode)>();
+}
+
+// The first allocation of a thread binds a pool to it; one after the thread has given its
+// pools up (by a destructor of another thread-local object) is made from an orphan.
+template <std::size_t Size>
+[[gnu::noinline]] void* allocUnbound() {
+  if (threadEnded) {
+    std::lock_guard<std::mutex> lock(registryLock());
+    Pool<Size>* p = Registry<Size>::take();
+    p->orphan = true;
+    p->orphaned.store(true, std::memory_order_seq_cst);
+    void* b = p->refill();
+    p->park();
+    Registry<Size>::give(p);
+    return b;
+  }
+  Pool<Size>* p;
+  {
+    std::lock_guard<std::mutex> lock(registryLock());
+    p = Registry<Size>::take();
+    p->orphan = false;
+    p->orphaned.store(false, std::memory_order_seq_cst);
+  }
+  threadExit.armed = true;  // registers the thread's exit
+  threadPool<Size> = p;
+  return p->refill();
+}
+
+// A block from the current slab's free list, or null.
+template <std::size_t Size>
+QUORVANE_ALWAYS_INLINE inline void* poolAllocFast() noexcept {
+  Pool<Size>* p = threadPool<Size>;
+  if (p == nullptr) [[unlikely]]
+    return nullptr;
+  Slab<Size>* s = p->cur;
+  FreeBlock* b = s->free;
+  if (b != nullptr) [[likely]]
+    s->free = b->next;
+  return b;
 }
 template <std::size_t Size>
-void* poolAlloc() {
-  return pool<Size>().alloc();
+void* poolAllocSlow() {
+  Pool<Size>* p = threadPool<Size>;
+  if (p == nullptr) return allocUnbound<Size>();
+  return p->refill();
+}
+
+// Frees into the pool that owns the block; mine is the freeing thread's pool of that size.
+template <std::size_t Size>
+[[gnu::noinline]] void poolFreeSlow(Slab<Size>* s, void* p, Pool<Size>* mine) noexcept {
+  Pool<Size>* owner = s->owner();
+  if (owner == mine)
+    owner->freeOwned(s, p);
+  else
+    owner->freeRemote(p);
 }
 template <std::size_t Size>
-void poolFree(void* p) noexcept {
-  pool<Size>().free(p);
+QUORVANE_ALWAYS_INLINE inline void poolFree(void* p, Pool<Size>* mine) noexcept {
+  Slab<Size>* s = slabOf<Size>(p);
+  if (s->tag.load(std::memory_order_relaxed) == reinterpret_cast<std::uintptr_t>(mine)) [[likely]] {
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = s->free;
+    s->free = b;
+    return;
+  }
+  poolFreeSlow(s, p, mine);
 }
+// Frees blocks of both sizes, with the freeing thread's pools read once.
+struct Frees {
+  Pool<sizeof(TypeNode)>* types = threadPool<sizeof(TypeNode)>;
+  Pool<sizeof(ExprNode)>* exprs = threadPool<sizeof(ExprNode)>;
+  void type(TypeNode* n) const noexcept { poolFree<sizeof(TypeNode)>(n, types); }
+  void expr(ExprNode* n) const noexcept { poolFree<sizeof(ExprNode)>(n, exprs); }
+};
 #endif
 
-// Drops one reference; true when the node is now unreferenced and must be freed.
+// Releasing without recursion: the nodes still to be freed are chained through their index
+// field, which only leaves use, so that a deep term is released in constant stack space
+// without allocating. Each step goes on with a child directly and chains only the others.
+
 template <class Node>
-bool drop(const Node* n) noexcept {
-  return dropLast(n);
+Node* chained(Node* link) noexcept {
+  return reinterpret_cast<Node*>(static_cast<std::uintptr_t>(link->index));
+}
+template <class Node>
+void chain(Node*& pending, Node* n) noexcept {
+  n->index = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(pending));
+  pending = n;
 }
 
-// Frees an unreferenced node and every node that becomes unreferenced with it. Nodes
-// still to be visited are chained through their index field, which only leaves use, so
-// that a deep term is released in constant stack space without allocating.
-void destroyFrom(std::uintptr_t first) noexcept {
-  std::uintptr_t work = first;
-  auto push = [&](std::uintptr_t item, std::int64_t& link) {
-    link = static_cast<std::int64_t>(work);
-    work = item;
-  };
-  auto type = [&](const TypeNode* c) {
-    if (!drop(c)) return;
-    auto* m = const_cast<TypeNode*>(c);
-    if (c->kind == TypeKind::Arrow || c->kind == TypeKind::ForAll)
-      push(reinterpret_cast<std::uintptr_t>(c) | 1u, m->index);
-    else
-      poolFree<sizeof(TypeNode)>(m);
-  };
-  auto expr = [&](const void* p) {
-    const auto* c = static_cast<const ExprNode*>(p);
-    if (!drop(c)) return;
-    auto* m = const_cast<ExprNode*>(c);
-    if (c->kind == ExprKind::Var || c->kind == ExprKind::Con || c->kind == ExprKind::BTrue ||
-        c->kind == ExprKind::BFalse)
-      poolFree<sizeof(ExprNode)>(m);
-    else
-      push(reinterpret_cast<std::uintptr_t>(c), m->index);
-  };
-  while (work != 0) {
-    const std::uintptr_t item = work;
-    if (item & 1u) {
-      auto* t = reinterpret_cast<TypeNode*>(item & ~std::uintptr_t{1});
-      work = static_cast<std::uintptr_t>(t->index);
-      if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) type(t->a);
-      if (t->kind == TypeKind::Arrow) type(t->b);
-      poolFree<sizeof(TypeNode)>(t);
-      continue;
+// Frees the unreferenced type first and every type node that becomes unreferenced with it.
+QUORVANE_ALWAYS_INLINE inline void freeTypes(const TypeNode* first, const Frees frees) noexcept {
+  auto* t = const_cast<TypeNode*>(first);
+  TypeNode* pending = nullptr;
+  for (;;) {
+    TypeNode* next = nullptr;
+    if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll) {
+      if (dropLast(t->a)) next = const_cast<TypeNode*>(t->a);
+      if (t->kind == TypeKind::Arrow && dropLast(t->b)) {
+        auto* b = const_cast<TypeNode*>(t->b);
+        if (next == nullptr)
+          next = b;
+        else
+          chain(pending, b);
+      }
     }
-    auto* e = reinterpret_cast<ExprNode*>(item);
-    work = static_cast<std::uintptr_t>(e->index);
+    frees.type(t);
+    if (next == nullptr) {
+      if (pending == nullptr) return;
+      next = std::exchange(pending, chained(pending));
+    }
+    t = next;
+  }
+}
+
+// Frees the unreferenced term first and every node that becomes unreferenced with it.
+void freeExprs(const ExprNode* first, const Frees frees) noexcept {
+  auto* e = const_cast<ExprNode*>(first);
+  ExprNode* pending = nullptr;
+  for (;;) {
+    ExprNode* next = nullptr;
+    auto term = [&](const void* p) {
+      auto* c = const_cast<ExprNode*>(static_cast<const ExprNode*>(p));
+      if (!dropLast(c)) return;
+      if (next == nullptr)
+        next = c;
+      else
+        chain(pending, c);
+    };
+    auto type = [&](const void* p) {
+      const auto* c = static_cast<const TypeNode*>(p);
+      if (dropLast(c)) freeTypes(c, frees);
+    };
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
       case ExprKind::BTrue:
       case ExprKind::BFalse: break;
-      case ExprKind::Lam: type(static_cast<const TypeNode*>(e->p0)), expr(e->p1); break;
-      case ExprKind::Apply: expr(e->p0), expr(e->p1); break;
-      case ExprKind::Cond: expr(e->p0), expr(e->p1), expr(e->p2); break;
-      case ExprKind::TLam: expr(e->p0); break;
-      case ExprKind::TApp: expr(e->p0), type(static_cast<const TypeNode*>(e->p1)); break;
+      case ExprKind::Lam: type(e->p0), term(e->p1); break;
+      case ExprKind::Apply: term(e->p0), term(e->p1); break;
+      case ExprKind::Cond: term(e->p0), term(e->p1), term(e->p2); break;
+      case ExprKind::TLam: term(e->p0); break;
+      case ExprKind::TApp: term(e->p0), type(e->p1); break;
     }
-    poolFree<sizeof(ExprNode)>(e);
+    frees.expr(e);
+    if (next == nullptr) {
+      if (pending == nullptr) return;
+      next = std::exchange(pending, chained(pending));
+    }
+    e = next;
   }
 }
+
+// A block for a new node: from the current slab's free list, else out of line.
+template <std::size_t Size>
+QUORVANE_ALWAYS_INLINE inline void* newBlock() {
+  if (void* b = poolAllocFast<Size>()) [[likely]]
+    return b;
+  return poolAllocSlow<Size>();
+}
+TypeNode* newType() { return static_cast<TypeNode*>(newBlock<sizeof(TypeNode)>()); }
+ExprNode* newExpr() { return static_cast<ExprNode*>(newBlock<sizeof(ExprNode)>()); }
 
 const ExprNode* ex(const void* p) { return static_cast<const ExprNode*>(p); }
 const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
@@ -168,49 +498,43 @@ constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, n
 constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, 0, nullptr, nullptr, nullptr};
 constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
 
-void destroyType(const TypeNode* n) noexcept {
-  auto* m = const_cast<TypeNode*>(n);
-  m->index = 0;
-  destroyFrom(reinterpret_cast<std::uintptr_t>(n) | 1u);
-}
-void destroyExpr(const ExprNode* n) noexcept {
-  auto* m = const_cast<ExprNode*>(n);
-  m->index = 0;
-  destroyFrom(reinterpret_cast<std::uintptr_t>(n));
-}
+void destroyType(const TypeNode* n) noexcept { freeTypes(n, Frees{}); }
+void destroyExpr(const ExprNode* n) noexcept { freeExprs(n, Frees{}); }
 
-TypeNode* allocType() { return static_cast<TypeNode*>(poolAlloc<sizeof(TypeNode)>()); }
-ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAlloc<sizeof(ExprNode)>()); }
+// The exported allocType and allocExpr could be interposed, so the library's own
+// allocations do not call them.
+TypeNode* allocType() { return static_cast<TypeNode*>(poolAllocSlow<sizeof(TypeNode)>()); }
+ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAllocSlow<sizeof(ExprNode)>()); }
 
 const TypeNode* makeTVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
-  TypeNode* n = allocType();
+  TypeNode* n = newType();
   *n = TypeNode{1, TypeKind::TVar, true, freeBound(i), i, nullptr, nullptr};
   return n;
 }
 
 const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
-  TypeNode* n = allocType();
+  TypeNode* n = newType();
   *n = TypeNode{1, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
                 b};
   return n;
 }
 
 const TypeNode* makeForAll(const TypeNode* b) {
-  TypeNode* n = allocType();
+  TypeNode* n = newType();
   *n = TypeNode{1, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
   return n;
 }
 
 const ExprNode* makeVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
-  ExprNode* n = allocExpr();
+  ExprNode* n = newExpr();
   *n = ExprNode{1, ExprKind::Var, i, nullptr, nullptr, nullptr};
   return n;
 }
 
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2) {
-  ExprNode* n = allocExpr();
+  ExprNode* n = newExpr();
   *n = ExprNode{1, k, 0, p0, p1, p2};
   return n;
 }
