@@ -180,7 +180,12 @@ class BasicType {
     return BasicType(detail::makeArrow(a.take(), b.take()));
   }
   /// The type variable with de Bruijn index i.
-  static BasicType TVar(std::int64_t i) { return BasicType(detail::makeTVar(i)); }
+  static BasicType TVar(std::int64_t i) {
+    // Small indices are static nodes: no call needed.
+    if (i >= 0 && i < detail::kSmallIndices)
+      return BasicType(&detail::kTVarNodes[static_cast<std::size_t>(i)]);
+    return BasicType(detail::makeTVar(i));
+  }
   /// The universal type binding one type variable in its body.
   static BasicType ForAll(BasicType b) { return BasicType(detail::makeForAll(b.take())); }
 
@@ -252,7 +257,12 @@ class BasicExpr {
   /// The constant of type Base, printed "#".
   static BasicExpr Con() noexcept { return BasicExpr(&detail::kConNode); }
   /// The term variable with de Bruijn index i.
-  static BasicExpr Var(std::int64_t i) { return BasicExpr(detail::makeVar(i)); }
+  static BasicExpr Var(std::int64_t i) {
+    // Small indices are static nodes: no call needed.
+    if (i >= 0 && i < detail::kSmallIndices)
+      return BasicExpr(&detail::kVarNodes[static_cast<std::size_t>(i)]);
+    return BasicExpr(detail::makeVar(i));
+  }
   /// The abstraction over a variable of type t.
   static BasicExpr Lam(Type t, BasicExpr b) {
     return make(ExprKind::Lam, t.take(), b.take(), nullptr);
