@@ -40,7 +40,9 @@ TEST(TypeBound, LeastCutOffThatLiftingKeeps) {
     if (bound == boundUnknown) continue;  // no claim is made
     EXPECT_EQ(liftType(bound, t), t);
     EXPECT_EQ(liftType(bound + 1, t), t);
-    if (bound > 0) EXPECT_NE(liftType(bound - 1, t), t);
+    if (bound > 0) {
+      EXPECT_NE(liftType(bound - 1, t), t);
+    }
   }
 }
 
