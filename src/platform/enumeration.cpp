@@ -31,6 +31,12 @@ std::optional<std::int64_t> EnumInfo::indexOf(std::string_view name) const noexc
   return std::nullopt;
 }
 
+void outOfRangeError(std::string_view typeName, std::int64_t value, std::int64_t count) {
+  throw std::out_of_range(std::string(typeName) + ": " + std::to_string(value) +
+                          " is not a value of the enumeration (its indices are 0 to " +
+                          std::to_string(count - 1) + ")");
+}
+
 void EnumInfo::toEnumError(std::int64_t n) const {
   throw LocatedError("toEnum{" + std::string(typeName_) + "}: tag (" + std::to_string(n) +
                          ") is outside of enumeration's range (0," + std::to_string(size() - 1) +
