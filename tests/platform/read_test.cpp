@@ -61,5 +61,25 @@ TEST(Read, ParensAndListsCombineAnyReader) {
   }
 }
 
+// An element with several readings branches the list: every combination, in reading order,
+// each keeping its own elements.
+TEST(Read, ListsOfElementsWithSeveralReadings) {
+  const ReadPrec<int> oneOrTen([](int, std::string_view text) {
+    ReadS<int> out;
+    const std::string_view start = skipSpaces(text);
+    if (start.starts_with('1')) {
+      out.emplace_back(1, start.substr(1));
+      out.emplace_back(10, start.substr(1));
+    }
+    return out;
+  });
+  std::vector<std::vector<int>> lists;
+  for (auto& [items, rest] : list(oneOrTen)(0, "[1, 1] x")) {
+    EXPECT_EQ(rest, " x");
+    lists.push_back(items);
+  }
+  EXPECT_EQ(lists, (std::vector<std::vector<int>>{{1, 1}, {1, 10}, {10, 1}, {10, 10}}));
+}
+
 }  // namespace
 }  // namespace quorvane::reading

@@ -105,8 +105,13 @@ ReadPrec<std::vector<T>> list(ReadPrec<T> element) {
         while (!pending.empty()) {
           std::vector<std::pair<std::vector<T>, std::string_view>> next;
           for (auto& [items, at] : pending) {
-            for (auto& [value, rest] : element(0, at)) {
-              std::vector<T> more = items;
+            ReadS<T> readings = element(0, at);
+            for (std::size_t r = 0; r < readings.size(); ++r) {
+              auto& [value, rest] = readings[r];
+              // The last reading of the element takes the elements so far; only an element
+              // with several readings copies them, so one reading costs time linear in the
+              // length of the text.
+              std::vector<T> more = r + 1 == readings.size() ? std::move(items) : items;
               more.push_back(std::move(value));
               const Token t = lexToken(rest);
               if (t.kind == TokenKind::Punc && t.text == "]") {
