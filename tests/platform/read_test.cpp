@@ -90,9 +90,11 @@ TEST(Read, IdentifierCharactersByGeneralCategory) {
     const char ch = static_cast<char>(c);
     const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
     const bool digit = ch >= '0' && ch <= '9';
-    const Token start = lexToken(std::string(1, ch) + "x");
+    const std::string before = std::string(1, ch) + "x";
+    const std::string inside = std::string("x") + ch + " ";
+    const Token start = lexToken(before);
     EXPECT_EQ(start.kind == TokenKind::Ident && start.text.front() == ch, letter || ch == '_') << c;
-    const Token after = lexToken(std::string("x") + ch + " ");
+    const Token after = lexToken(inside);
     EXPECT_EQ(after.text.size() == 2, letter || digit || ch == '_' || ch == '\'') << c;
   }
 }
