@@ -24,6 +24,7 @@ std::int64_t wrapMul(std::int64_t a, std::int64_t b) {
 }
 
 std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
+  if (a >= 0 && b > 0) return a / b;  // the runner's usual case, where nothing is rounded
   if (b == 0) throw std::domain_error("divide by zero");
   if (b == -1 && a == INT64_MIN) throw std::overflow_error("arithmetic overflow");
   const std::int64_t q = a / b;
@@ -31,6 +32,7 @@ std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
 }
 
 std::int64_t hsMod(std::int64_t a, std::int64_t b) {
+  if (a >= 0 && b > 0) return a % b;
   if (b == 0) throw std::domain_error("divide by zero");
   if (b == -1) return 0;
   const std::int64_t r = a % b;
