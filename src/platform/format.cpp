@@ -282,7 +282,8 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args) {
     }
     if (next == args.size()) errorMissingArgument();
 
-    const char* const directive = format.data() - 1;
+    // The directive is the text from its "%" up to what the argument's parse leaves over.
+    const std::string_view atPercent(format.data() - 1, format.size() + 1);
     std::optional<OutOfRange> outOfRange;
     FieldFormat field;
     bool left = false;
@@ -359,8 +360,8 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args) {
     field.fmtChar = parse.fpChar;
     format = parse.fpRest;
     if (outOfRange) {
-      const std::string_view text(directive, static_cast<std::size_t>(format.data() - directive));
-      throw FieldRangeError(outOfRange->what, outOfRange->range, text);
+      const std::size_t length = atPercent.size() - std::min(atPercent.size(), format.size());
+      throw FieldRangeError(outOfRange->what, outOfRange->range, atPercent.substr(0, length));
     }
     out += arg.format(arg.arg, field);
   }
