@@ -1,5 +1,7 @@
 #include "quorvane/platform/enumeration.hpp"
 
+#include <stdexcept>
+
 namespace quorvane::enumeration {
 
 namespace {

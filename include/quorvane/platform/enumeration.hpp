@@ -26,7 +26,6 @@
 #include <ostream>
 #include <ranges>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
