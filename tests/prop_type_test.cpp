@@ -126,6 +126,19 @@ TYPED_TEST(PropTypeTest, ReadingValues) {
       {"\"PropTest\"", std::nullopt},
       {"1", std::nullopt},
       {"[PropTest]", std::nullopt},
+      // Beyond ASCII an identifier continues with letters and numbers of any script, by
+      // general category: "²" and "½" are numbers (No), so the name goes on and is unknown.
+      {"PropTest\u00b2", std::nullopt},
+      {"PropTest\u00bd", std::nullopt},
+      {"PropTest\u0663", std::nullopt},
+      // Combining marks (Mn, Mc) and symbols (So) end it.
+      {"PropTest\u0345", {{P::PropTest, "\u0345"}}},
+      {"PropTest\u0903x", {{P::PropTest, "\u0903x"}}},
+      {"PropTest\u24b6", {{P::PropTest, "\u24b6"}}},
+      {"PropTest\U0001F600", {{P::PropTest, "\U0001F600"}}},
+      // Bytes that are not well-formed UTF-8 end it too.
+      {"PropTest\xc1\x81", {{P::PropTest, "\xc1\x81"}}},
+      {"PropTest\xff", {{P::PropTest, "\xff"}}},
   };
   for (const Row& row : rows) {
     for (int precedence : {0, 11}) {

@@ -1,6 +1,7 @@
 #include "quorvane/check/runner.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -9,16 +10,49 @@
 
 namespace quorvane::check {
 
+namespace {
+
+// QuickCheck's sizes are computed in Haskell's Int: 64-bit two's complement that wraps, with
+// `div` and `mod` rounding towards minus infinity. These helpers compute exactly that, through
+// unsigned arithmetic, and raise GHC's two arithmetic errors where GHC raises them.
+std::int64_t wrapAdd(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+std::int64_t wrapMul(std::int64_t a, std::int64_t b) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
+}
+
+std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
+  if (a >= 0 && b > 0) return a / b;  // the runner's usual case, where nothing is rounded
+  if (b == 0) throw std::domain_error("divide by zero");
+  if (b == -1 && a == INT64_MIN) throw std::overflow_error("arithmetic overflow");
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+std::int64_t hsMod(std::int64_t a, std::int64_t b) {
+  if (a >= 0 && b > 0) return a % b;
+  if (b == 0) throw std::domain_error("divide by zero");
+  if (b == -1) return 0;
+  const std::int64_t r = a % b;
+  return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}
+
+}  // namespace
+
 std::int64_t computeSize(const Args& args, std::int64_t passed, std::int64_t recent) {
   if (args.replay && passed == 0 && recent == 0) return args.replay->second;
   const std::int64_t s = args.maxSuccess;
   const std::int64_t z = args.maxSize;
-  if (z <= 0) throw std::domain_error("divide by zero");
   const std::int64_t n = passed;
   const std::int64_t d = recent;
-  if ((n / z) * z + z <= s || n >= s || s % z == 0) return std::min(z, n % z + d / 10);
+  // The conditions are tried in order and stop at the first that holds, as Haskell's (||).
+  if (wrapAdd(wrapMul(hsDiv(n, z), z), z) <= s || n >= s || hsMod(s, z) == 0) {
+    return std::min(z, wrapAdd(hsMod(n, z), hsDiv(d, 10)));
+  }
   // The last partial block is stretched over the whole size range.
-  return std::min(z, (n % z) * z / (s % z) + d / 10);
+  return std::min(z, wrapAdd(hsDiv(wrapMul(hsMod(n, z), z), hsMod(s, z)), hsDiv(d, 10)));
 }
 
 namespace {
@@ -184,12 +218,9 @@ Result fail(RunState& st, CaseResult current, SMGen usedSeed, std::int64_t usedS
   return r;
 }
 
+// The discards at which the run gives up; the product wraps, as QuickCheck's Int does.
 std::int64_t discardLimit(const Args& args, std::int64_t passed) {
-  std::int64_t limit = 0;
-  if (__builtin_mul_overflow(args.maxDiscardRatio, std::max(passed, args.maxSuccess), &limit)) {
-    return INT64_MAX;
-  }
-  return limit;
+  return wrapMul(args.maxDiscardRatio, std::max(passed, args.maxSuccess));
 }
 
 }  // namespace

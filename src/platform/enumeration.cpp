@@ -1,5 +1,7 @@
 #include "quorvane/platform/enumeration.hpp"
 
+#include <stdexcept>
+
 namespace quorvane::enumeration {
 
 namespace {
@@ -29,6 +31,12 @@ std::optional<std::int64_t> EnumInfo::indexOf(std::string_view name) const noexc
     if (names_[i] == name) return static_cast<std::int64_t>(i);
   }
   return std::nullopt;
+}
+
+void outOfRangeError(std::string_view typeName, std::int64_t value, std::int64_t count) {
+  throw std::out_of_range(std::string(typeName) + ": " + std::to_string(value) +
+                          " is not a value of the enumeration (its indices are 0 to " +
+                          std::to_string(count - 1) + ")");
 }
 
 void EnumInfo::toEnumError(std::int64_t n) const {

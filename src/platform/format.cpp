@@ -139,6 +139,12 @@ MissingArgumentError::MissingArgumentError()
 
 BadArgumentError::BadArgumentError() : FormatError("printf: bad argument") {}
 
+FieldRangeError::FieldRangeError(std::string_view what, std::string_view range,
+                                 std::string_view directive)
+    : FormatError("printf: " + std::string(what) + " is out of range (" + std::string(range) +
+                  ") in \"" + std::string(directive) + "\""),
+      directive_(directive) {}
+
 void errorBadFormat(char c) { throw BadFormatError(c); }
 void errorShortFormat() { throw ShortFormatError(); }
 void errorMissingArgument() { throw MissingArgumentError(); }
@@ -224,23 +230,38 @@ namespace detail {
 
 namespace {
 
-// Reads a decimal number, saturating instead of overflowing.
-int readDecimal(std::string_view& text) {
-  long long n = 0;
+// A width or precision that does not fit a field's int, found while a directive is read; the
+// error is raised once the whole directive is known, so that its message can name it.
+struct OutOfRange {
+  std::string what;   // "field width 99999999999", "precision argument -1", ...
+  std::string range;  // the values that would have been accepted
+};
+
+// Reads a decimal number; nothing when it exceeds INT_MAX. Every digit is consumed either way.
+std::optional<int> readDecimal(std::string_view& text) {
+  std::int64_t n = 0;
+  bool fits = true;
   while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
-    n = std::min<long long>(n * 10 + (text.front() - '0'), INT_MAX);
+    n = n * 10 + (text.front() - '0');
+    if (n > INT_MAX) {
+      fits = false;
+      n = 0;  // keeps the arithmetic in range; the value is refused anyway
+    }
     text.remove_prefix(1);
   }
+  if (!fits) return std::nullopt;
   return static_cast<int>(n);
 }
 
-int starArgument(const std::vector<UPrintf>& args, std::size_t& next) {
+std::int64_t starArgument(const std::vector<UPrintf>& args, std::size_t& next) {
   if (next == args.size()) errorMissingArgument();
   const std::optional<std::int64_t> n = args[next].integer(args[next].arg);
   ++next;
   if (!n) errorBadArgument();
-  return static_cast<int>(std::clamp<std::int64_t>(*n, -INT_MAX, INT_MAX));
+  return *n;
 }
+
+const std::string kIntRange = "0 to " + std::to_string(INT_MAX);
 
 }  // namespace
 
@@ -261,6 +282,9 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args) {
     }
     if (next == args.size()) errorMissingArgument();
 
+    // The directive is the text from its "%" up to what the argument's parse leaves over.
+    const std::string_view atPercent(format.data() - 1, format.size() + 1);
+    std::optional<OutOfRange> outOfRange;
     FieldFormat field;
     bool left = false;
     bool zero = false;
@@ -279,24 +303,48 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args) {
     }
     if (format.starts_with('*')) {
       format.remove_prefix(1);
-      int width = starArgument(args, next);
-      // A negative width from an argument asks for left adjustment.
-      if (width < 0) {
+      const std::int64_t width = starArgument(args, next);
+      // A negative width from an argument asks for left adjustment; its size must fit too.
+      if (width < -INT_MAX || width > INT_MAX) {
+        outOfRange = OutOfRange{"field width argument " + std::to_string(width),
+                                "-" + std::to_string(INT_MAX) + " to " + std::to_string(INT_MAX)};
+      } else if (width < 0) {
         left = true;
-        width = -width;
+        field.fmtWidth = static_cast<int>(-width);
+      } else {
+        field.fmtWidth = static_cast<int>(width);
       }
-      field.fmtWidth = width;
     } else if (!format.empty() && format.front() >= '0' && format.front() <= '9') {
+      const std::string_view digits = format;
       field.fmtWidth = readDecimal(format);
+      if (!field.fmtWidth) {
+        outOfRange = OutOfRange{
+            "field width " + std::string(digits.substr(0, digits.size() - format.size())),
+            kIntRange};
+      }
     }
     if (format.starts_with('.')) {
       format.remove_prefix(1);
       if (format.starts_with('*')) {
         format.remove_prefix(1);
-        const int precision = starArgument(args, next);
-        if (precision >= 0) field.fmtPrecision = precision;
+        const std::int64_t precision = starArgument(args, next);
+        // A negative precision from an argument counts as none given.
+        if (precision < INT_MIN || precision > INT_MAX) {
+          if (!outOfRange) {
+            outOfRange = OutOfRange{"precision argument " + std::to_string(precision),
+                                    std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX)};
+          }
+        } else if (precision >= 0) {
+          field.fmtPrecision = static_cast<int>(precision);
+        }
       } else {
+        const std::string_view digits = format;
         field.fmtPrecision = readDecimal(format);
+        if (!field.fmtPrecision && !outOfRange) {
+          outOfRange = OutOfRange{
+              "precision " + std::string(digits.substr(0, digits.size() - format.size())),
+              kIntRange};
+        }
       }
     }
     if (left) {
@@ -311,6 +359,10 @@ std::string uprintf(std::string_view format, const std::vector<UPrintf>& args) {
     field.fmtModifiers = std::move(parse.fpModifiers);
     field.fmtChar = parse.fpChar;
     format = parse.fpRest;
+    if (outOfRange) {
+      const std::size_t length = atPercent.size() - std::min(atPercent.size(), format.size());
+      throw FieldRangeError(outOfRange->what, outOfRange->range, atPercent.substr(0, length));
+    }
     out += arg.format(arg.arg, field);
   }
   if (next != args.size()) errorShortFormat();

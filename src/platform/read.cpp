@@ -1,7 +1,10 @@
 #include "quorvane/platform/read.hpp"
 
-#include <locale.h>
-#include <wctype.h>
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "unicode_classes.hpp"
 
 namespace quorvane::reading {
 
@@ -10,7 +13,9 @@ namespace {
 // A code point that is neither white space nor a letter: what a broken UTF-8 byte reads as.
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
-// Decodes the code point at the front of the text and its length in bytes.
+// Decodes the code point at the front of the text and its length in bytes. A byte that does not
+// begin a well-formed UTF-8 sequence (a stray continuation byte, a truncated sequence, an
+// overlong form, a surrogate, or a value beyond U+10FFFF) reads as kInvalid, one byte long.
 std::pair<char32_t, std::size_t> decode(std::string_view text) {
   const auto b0 = static_cast<unsigned char>(text[0]);
   if (b0 < 0x80) return {b0, 1};
@@ -34,6 +39,8 @@ std::pair<char32_t, std::size_t> decode(std::string_view text) {
     if ((b & 0xC0) != 0x80) return {kInvalid, 1};
     c = (c << 6) | (b & 0x3F);
   }
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[length] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {kInvalid, 1};
   return {c, length};
 }
 
@@ -44,24 +51,24 @@ bool isSpace(char32_t c) {
   return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// Letters and digits beyond ASCII are classified by the C library's Unicode tables.
-locale_t unicodeLocale() {
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
-  return locale;
+// Beyond ASCII, letters and numbers are told by their Unicode general category, from the
+// generated table: letters are Lu, Ll, Lt, Lm and Lo, numbers Nd, Nl and No.
+std::uint32_t unicodeClass(char32_t c) {
+  using namespace unicode;
+  if (c > 0x10FFFF) return kClassOther;
+  const std::uint32_t key = (static_cast<std::uint32_t>(c) << 2) | 3;
+  const std::uint32_t* run = std::upper_bound(std::begin(kClassRuns), std::end(kClassRuns), key);
+  return run[-1] & 3;
 }
 
 bool isAlpha(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
-  if (c == kInvalid) return false;
-  const locale_t locale = unicodeLocale();
-  return locale == locale_t{} || iswalpha_l(static_cast<wint_t>(c), locale) != 0;
+  return unicodeClass(c) == unicode::kClassLetter;
 }
 
 bool isAlphaNum(char32_t c) {
   if (c < 0x80) return isAlpha(c) || (c >= U'0' && c <= U'9');
-  if (c == kInvalid) return false;
-  const locale_t locale = unicodeLocale();
-  return locale == locale_t{} || iswalnum_l(static_cast<wint_t>(c), locale) != 0;
+  return unicodeClass(c) != unicode::kClassOther;
 }
 
 bool isPunctuation(char c) {

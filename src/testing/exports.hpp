@@ -86,6 +86,8 @@ struct Exports {
         return b([](P q, const Expr& x) { return Pr::prop_evalStepSame(q, x); });
       case PropType::PropTest: return b([](P, const Expr& x) { return Pr::prop_test(x); });
     }
+    // Only a value outside PropType gets here, and fromEnum refuses it.
+    enumeration::fromEnum(which);
     return check::Unit{};
   }
 };

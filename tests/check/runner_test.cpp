@@ -294,7 +294,13 @@ TEST(Runner, GiveUpPoints) {
   struct Case {
     std::int64_t maxSuccess, ratio, discards;
   };
-  for (const Case& c : std::vector<Case>{{5, 3, 15}, {100, 10, 1000}, {1, 1, 1}, {7, 0, 0}}) {
+  // The limit is ratio times maxSuccess in wrapping arithmetic: the last two wrap to 0 and -2.
+  for (const Case& c : std::vector<Case>{{5, 3, 15},
+                                         {100, 10, 1000},
+                                         {1, 1, 1},
+                                         {7, 0, 0},
+                                         {4, std::int64_t{1} << 62, 0},
+                                         {2, INT64_MAX, 0}}) {
     Args a = replayArgs(2, c.maxSuccess);
     a.maxDiscardRatio = c.ratio;
     a.chatty = false;
@@ -475,6 +481,66 @@ TEST(Runner, DiscardsRaiseTheSizeAndReplaySetsTheFirst) {
                    return true;
                  }));
   EXPECT_EQ(sizes, (Ints{17, 25, 50, 75}));
+}
+
+// chatty = false silences the runner only: a whenFail action still writes for the final case,
+// and the result's output holds the runner's text alone.
+TEST(Runner, QuietRunsStillRunWhenFailActions) {
+  Args a = replayArgs(1);
+  a.chatty = false;
+  const auto [r, out] = runCaptured(a, whenFail([] { std::cout << "action\n"; }, false));
+  EXPECT_EQ(out, "action\n");
+  EXPECT_EQ(r.output, "*** Failed! Falsified (after 1 test):\n");
+}
+
+// Sizes at the extremes of the arguments, computed as QuickCheck does in Haskell's Int: products
+// and sums wrap, and div and mod round towards minus infinity.
+TEST(Runner, SizesAtTheExtremesWrapAsQuickChecks) {
+  struct Case {
+    std::int64_t maxSuccess, maxSize, passed, recent, size;
+  };
+  const std::vector<Case> cases = {
+      // (n mod z) * z wraps: n * INT64_MAX is -n for even n, INT64_MAX - n + 1 for odd n.
+      {100, INT64_MAX, 0, 0, 0},
+      {100, INT64_MAX, 1, 0, 92233720368547758},
+      {100, INT64_MAX, 2, 0, -1},
+      {100, INT64_MAX, 3, 0, 92233720368547758},
+      {100, INT64_MAX, 3, 25, 92233720368547760},
+      // A negative maxSize is every case's size.
+      {100, INT64_MIN, 0, 0, INT64_MIN},
+      {100, INT64_MIN, 3, 0, INT64_MIN},
+      {100, -1, 2, 0, -1},
+      {100, -7, 5, 30, -7},
+      // (n div z) * z + z wraps past INT64_MAX, so the first branch is taken.
+      {INT64_MAX, 100, INT64_MAX - 1, 0, 6},
+      {INT64_MAX, 100, INT64_MAX - 101, 0, 6},
+      {INT64_MAX, 100, 99, 0, 99},
+      {INT64_MAX, INT64_MAX, INT64_MAX - 1, 0, INT64_MAX - 1},
+      {INT64_MAX, INT64_MIN, INT64_MAX - 1, 0, INT64_MIN},
+      {INT64_MIN, 100, 7, 0, 7},
+      {INT64_MAX, 3, INT64_MAX - 1, INT64_MAX, 3},
+  };
+  for (const Case& c : cases) {
+    Args a = stdArgs();
+    a.maxSuccess = c.maxSuccess;
+    a.maxSize = c.maxSize;
+    EXPECT_EQ(computeSize(a, c.passed, c.recent), c.size)
+        << c.maxSuccess << " " << c.maxSize << " " << c.passed << " " << c.recent;
+  }
+  Args zero = stdArgs();
+  zero.maxSize = 0;
+  EXPECT_THROW(computeSize(zero, 0, 0), std::domain_error);
+
+  // A whole run with the largest maxSize: the sizes its cases see.
+  Ints seen;
+  Args big = replayArgs(3, 6);
+  big.maxSize = INT64_MAX;
+  big.chatty = false;
+  quickCheckWith(big, forAll(getSize(), [&seen](std::int64_t n) {
+                   seen.push_back(n);
+                   return true;
+                 }));
+  EXPECT_EQ(seen, (Ints{0, 1537228672809129301, -1, 1537228672809129300, -1, 1537228672809129300}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "quorvane/platform/format.hpp"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <sstream>
@@ -97,6 +98,66 @@ TEST(Printf, ErrorsOfTheFacility) {
   EXPECT_THROW(format::printf("%*d", "w", 1), BadArgumentError);
   EXPECT_THROW(defaultParseFormat(""), ShortFormatError);
   EXPECT_EQ(BadFormatError('\n').what(), std::string("printf: bad formatting char '\\n'"));
+}
+
+// Widths and precisions that do not fit an int are refused, naming the directive, before any
+// field is built: none of these allocates the field it asks for.
+TEST(Printf, OversizedFieldsAreRefused) {
+  const std::string big = "99999999999";
+  const std::string range = "(0 to 2147483647)";
+  const std::string starWidth = "(-2147483647 to 2147483647)";
+  const std::string starPrecision = "(-2147483648 to 2147483647)";
+  const std::vector<Row> rows = {
+      {"%99999999999d", with(1),
+       "field width 99999999999 is out of range " + range + " in \"%99999999999d\""},
+      {"%" + big + "d%" + big + "d%" + big + "d", with(1, 2, 3),
+       "field width " + big + " is out of range " + range + " in \"%" + big + "d\""},
+      {"ab%2147483648sc", with(std::string("x")),
+       "field width 2147483648 is out of range " + range + " in \"%2147483648s\""},
+      {"%-0+ #18446744073709551617lld", with(1),
+       "field width 18446744073709551617 is out of range " + range +
+           " in \"%-0+ #18446744073709551617lld\""},
+      {"%.99999999999d", with(1),
+       "precision 99999999999 is out of range " + range + " in \"%.99999999999d\""},
+      {"%5.00000000002147483648s", with(std::string("x")),
+       "precision 00000000002147483648 is out of range " + range +
+           " in \"%5.00000000002147483648s\""},
+      {"%*d", with(INT64_MIN, 1),
+       "field width argument -9223372036854775808 is out of range " + starWidth + " in \"%*d\""},
+      {"%*d", with(INT64_MAX, 1),
+       "field width argument 9223372036854775807 is out of range " + starWidth + " in \"%*d\""},
+      {"%*v", with(std::int64_t{INT_MIN}, 1),
+       "field width argument -2147483648 is out of range " + starWidth + " in \"%*v\""},
+      {"%*s", with(std::int64_t{INT_MAX} + 1, std::string("x")),
+       "field width argument 2147483648 is out of range " + starWidth + " in \"%*s\""},
+      {"%.*d", with(std::int64_t{INT_MIN} - 1, 1),
+       "precision argument -2147483649 is out of range " + starPrecision + " in \"%.*d\""},
+      {"%3.*x", with(std::uint64_t{1} << 40, 1),
+       "precision argument 1099511627776 is out of range " + starPrecision + " in \"%3.*x\""},
+      // The first field that does not fit is named; the rest of the text is not read.
+      {"%*.*d", with(INT64_MIN, INT64_MIN, 1),
+       "field width argument -9223372036854775808 is out of range " + starWidth + " in \"%*.*d\""},
+      {"%1d%99999999999.99999999999d%q", with(1, 2, 3),
+       "field width 99999999999 is out of range " + range + " in \"%99999999999.99999999999d\""},
+  };
+  for (const Row& row : rows) {
+    try {
+      const std::string out = row.print(row.format);
+      ADD_FAILURE() << row.format << " gave " << out.size() << " characters";
+    } catch (const FieldRangeError& e) {
+      EXPECT_EQ(std::string(e.what()), "printf: " + row.expected) << row.format;
+      EXPECT_EQ(e.directive(), std::string(e.what()).substr(std::string(e.what()).find('"') + 1,
+                                                            e.directive().size()));
+    }
+  }
+  // The largest accepted values; a negative precision from an argument counts as none.
+  const std::vector<Row> accepted = {
+      {"[%.*d]", with(INT_MIN, 5), "[5]"},
+      {"[%.*s]", with(std::int64_t{-1}, std::string("abc")), "[abc]"},
+      {"[%*d]", with(-3, 5), "[5  ]"},
+      {"[%.0000000000000000000003d]", with(5), "[005]"},
+  };
+  for (const Row& row : accepted) EXPECT_EQ(row.print(row.format), row.expected) << row.format;
 }
 
 TEST(Printf, WritesToAStream) {

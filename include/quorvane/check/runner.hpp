@@ -24,7 +24,10 @@ struct Args {
   std::int64_t maxDiscardRatio = 10;
   /// The largest size handed to the property.
   std::int64_t maxSize = 100;
-  /// Whether anything is written at all.
+  /// Whether the runner writes its report and its progress text. With false the runner itself
+  /// writes nothing, but whenFail actions still run for the final failing case and write
+  /// directly, as QuickCheck's do: the four failure lines of prop_ppreservation, for example,
+  /// still go to standard output, and Result.output does not hold them.
   bool chatty = true;
   /// Shrink steps (successful and failed tries together) allowed.
   std::int64_t maxShrinks = INT64_MAX;
@@ -46,7 +49,8 @@ struct Result {
   std::int64_t numDiscarded = 0;
   /// How many passing cases had each label list (outermost label first).
   std::map<std::vector<std::string>, std::int64_t> labels;
-  /// Everything the run wrote (or would have written with chatty off) to standard output.
+  /// Everything the runner wrote (or would have written with chatty off) to standard output;
+  /// what whenFail actions write themselves is not part of it.
   std::string output;
   /// Failure: successful shrink steps.
   std::int64_t numShrinks = 0;

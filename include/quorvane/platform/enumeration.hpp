@@ -14,6 +14,11 @@
 //   gmapQ<U>, gmapQr, gmapQl, gmapQi<U>, gmapM, gmapMp, gmapMo, dataCast1<E, R>, dataCast2<E, R>
 //   readsPrec<E>(d, text), readList<E>(text), readPrec<E>(), readListPrec<E>(),
 //   readMaybe<E>(text), read<E>(text)
+//
+// C++ lets a caller make a value outside the enumeration (static_cast<E>(200)). Every operation
+// above that takes a value of E refuses such a value with std::out_of_range, naming the type and
+// the value, before it reads anything; the language's own comparison operators compare the
+// underlying integers and read nothing.
 
 #include <compare>
 #include <cstdint>
@@ -99,10 +104,20 @@ concept Enumeration = std::is_enum_v<E> && EnumTraits<E>::enabled;
 template <class E>
 concept ReadableEnumeration = Enumeration<E> && EnumTraits<E>::readable;
 
-/// The index of x, its position in declaration order.
+/// Fails with std::out_of_range for the value of the given underlying integer, which is not one
+/// of the count values of the type of the given name.
+[[noreturn]] void outOfRangeError(std::string_view typeName, std::int64_t value,
+                                  std::int64_t count);
+
+/// The index of x, its position in declaration order; fails with std::out_of_range when x is
+/// not one of E's values.
 template <Enumeration E>
-constexpr std::int64_t fromEnum(E x) noexcept {
-  return static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(x));
+constexpr std::int64_t fromEnum(E x) {
+  const auto i = static_cast<std::int64_t>(static_cast<std::underlying_type_t<E>>(x));
+  if (i < 0 || i >= EnumTraits<E>::count) {
+    outOfRangeError(EnumTraits<E>::info().typeName(), i, EnumTraits<E>::count);
+  }
+  return i;
 }
 
 /// The value of index n; fails with a range error outside 0 to count - 1.
@@ -127,15 +142,17 @@ constexpr E maxBound() noexcept {
 /// The next value; fails with a range error for the last one.
 template <Enumeration E>
 E succ(E x) {
-  if (x == maxBound<E>()) EnumTraits<E>::info().succError();
-  return static_cast<E>(fromEnum(x) + 1);
+  const std::int64_t i = fromEnum(x);
+  if (i == EnumTraits<E>::count - 1) EnumTraits<E>::info().succError();
+  return static_cast<E>(i + 1);
 }
 
 /// The previous value; fails with a range error for the first one.
 template <Enumeration E>
 E pred(E x) {
-  if (x == minBound<E>()) EnumTraits<E>::info().predError();
-  return static_cast<E>(fromEnum(x) - 1);
+  const std::int64_t i = fromEnum(x);
+  if (i == 0) EnumTraits<E>::info().predError();
+  return static_cast<E>(i - 1);
 }
 
 /// The constructor name of x.
@@ -177,20 +194,21 @@ std::ostream& operator<<(std::ostream& out, E x) {
 
 /// The order of x and y, by index.
 template <Enumeration E>
-constexpr std::strong_ordering compare(E x, E y) noexcept {
-  return fromEnum(x) <=> fromEnum(y);
+constexpr std::strong_ordering compare(E x, E y) {
+  const std::int64_t i = fromEnum(x);
+  return i <=> fromEnum(y);
 }
 
 /// The later of x and y (y when they are equal).
 template <Enumeration E>
-constexpr E max(E x, E y) noexcept {
-  return x <= y ? y : x;
+constexpr E max(E x, E y) {
+  return compare(x, y) <= 0 ? y : x;
 }
 
 /// The earlier of x and y (x when they are equal).
 template <Enumeration E>
-constexpr E min(E x, E y) noexcept {
-  return x <= y ? x : y;
+constexpr E min(E x, E y) {
+  return compare(x, y) <= 0 ? x : y;
 }
 
 namespace detail {
@@ -220,7 +238,7 @@ Lazy<E> indexRange(std::int64_t first, std::int64_t step, std::int64_t bound) {
 }
 
 template <Enumeration E>
-std::int64_t stepBetween(E x, E y) noexcept {
+std::int64_t stepBetween(E x, E y) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(fromEnum(y)) -
                                    static_cast<std::uint64_t>(fromEnum(x)));
 }
@@ -258,21 +276,24 @@ Lazy<E> enumFromThenTo(E x, E y, E z) {
 /// any other conversion fails with the formatted-print facility's bad-format error.
 template <Enumeration E>
 std::string formatArg(E x, const format::FieldFormat& field) {
+  const std::int64_t i = fromEnum(x);
   format::FieldFormat asString = format::vFmt('s', field);
   if (asString.fmtChar != 's') format::errorBadFormat(field.fmtChar);
   asString.fmtPrecision.reset();
-  return format::formatString(EnumTraits<E>::info().name(fromEnum(x)), asString);
+  return format::formatString(EnumTraits<E>::info().name(i), asString);
 }
 
 /// An enumeration takes no modifiers: the conversion is the first character of the rest.
 template <Enumeration E>
-format::FormatParse parseFormat(E, std::string_view rest) {
+format::FormatParse parseFormat(E x, std::string_view rest) {
+  fromEnum(x);
   return format::defaultParseFormat(rest);
 }
 
 /// The generic description of the type of x.
 template <Enumeration E>
-const generic::DataType& dataTypeOf(E) {
+const generic::DataType& dataTypeOf(E x) {
+  fromEnum(x);
   return EnumTraits<E>::info().dataType();
 }
 
@@ -284,7 +305,8 @@ const generic::Constr& toConstr(E x) {
 
 /// The run-time identity of the type of x.
 template <Enumeration E>
-const generic::TypeRep& typeRepOf(E) {
+const generic::TypeRep& typeRepOf(E x) {
+  fromEnum(x);
   return EnumTraits<E>::info().typeRep();
 }
 
@@ -349,6 +371,8 @@ struct FieldlessData<E> {
     const std::int64_t count = enumeration::EnumTraits<E>::count;
     return static_cast<E>(g >= 1 && g <= count ? g - 1 : count - 1);
   }
+  /// Refuses a value outside the enumeration before a traversal looks at it.
+  static void validate(E x) { enumeration::fromEnum(x); }
 };
 
 }  // namespace quorvane::generic

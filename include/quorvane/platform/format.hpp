@@ -10,6 +10,9 @@
 // (left adjust), "0" (pad with zeros), "+" and " " (sign of non-negative numbers) and "#"
 // (alternate form); width and precision are decimal or "*", which takes them from the next
 // (integer) argument. "%%" prints one "%". The conversion "v" stands for the type's natural one.
+// A width or precision must fit an int: a decimal one from 0 to INT_MAX, a "*" width from
+// -INT_MAX to INT_MAX (negative asks for left adjustment), a "*" precision from INT_MIN to
+// INT_MAX (negative counts as none); any other is refused with FieldRangeError.
 
 #include <concepts>
 #include <cstdint>
@@ -85,6 +88,20 @@ class BadArgumentError : public FormatError {
  public:
   /// Builds "printf: bad argument".
   BadArgumentError();
+};
+
+/// A width, precision or "*" argument outside the range of a field's int, which is refused
+/// rather than replaced by another number; raised before anything of the field is built.
+class FieldRangeError : public FormatError {
+ public:
+  /// Builds "printf: <what> is out of range (<range>) in \"<directive>\"", for example
+  /// "printf: field width 99999999999 is out of range (0 to 2147483647) in \"%99999999999d\"".
+  FieldRangeError(std::string_view what, std::string_view range, std::string_view directive);
+  /// The whole directive, from its "%" to its conversion character.
+  const std::string& directive() const noexcept { return directive_; }
+
+ private:
+  std::string directive_;
 };
 
 /// Raises BadFormatError for the conversion character c.

@@ -239,7 +239,9 @@ class TypeRep {
 };
 
 /// Opt-in for types whose values have no fields; a specialization supplies
-/// `static T fromConstr(const Constr&)`, the value that gunfold builds for a constructor.
+/// `static T fromConstr(const Constr&)`, the value that gunfold builds for a constructor, and
+/// may supply `static void validate(const T&)`, which every traversal calls first to refuse a
+/// value that is not one of the type's.
 template <class T>
 struct FieldlessData {
   /// Types are not field-less unless they say so.
@@ -250,9 +252,16 @@ struct FieldlessData {
 template <class T>
 concept Fieldless = FieldlessData<T>::enabled;
 
+/// Checks x with the type's own validate, when it has one, before a traversal uses it.
+template <Fieldless T>
+void validateFieldless(const T& x) {
+  if constexpr (requires { FieldlessData<T>::validate(x); }) FieldlessData<T>::validate(x);
+}
+
 /// Folds over the fields: for no fields, z applied to the value itself.
 template <Fieldless T, class K, class Z>
 auto gfoldl(K&&, Z&& z, const T& x) {
+  validateFieldless(x);
   return std::forward<Z>(z)(x);
 }
 
@@ -265,48 +274,56 @@ auto gunfold(K&&, Z&& z, const Constr& c) {
 /// Transforms every field: the value unchanged.
 template <Fieldless T, class F>
 T gmapT(F&&, const T& x) {
+  validateFieldless(x);
   return x;
 }
 
 /// Queries every field: the empty list of results of type U.
 template <class U, Fieldless T, class F>
-std::vector<U> gmapQ(F&&, const T&) {
+std::vector<U> gmapQ(F&&, const T& x) {
+  validateFieldless(x);
   return {};
 }
 
 /// Right-associative query fold o(f(x1), o(f(x2), ... r)): r.
 template <Fieldless T, class O, class R, class F>
-R gmapQr(O&&, R r, F&&, const T&) {
+R gmapQr(O&&, R r, F&&, const T& x) {
+  validateFieldless(x);
   return r;
 }
 
 /// Left-associative query fold o(...o(r, f(x1)), ... f(xn)): r.
 template <Fieldless T, class O, class R, class F>
-R gmapQl(O&&, R r, F&&, const T&) {
+R gmapQl(O&&, R r, F&&, const T& x) {
+  validateFieldless(x);
   return r;
 }
 
 /// Queries the field at position i (from 0): there is none, so it fails with MissingFieldError.
 template <class U, Fieldless T, class F>
 U gmapQi(std::int64_t i, F&&, const T& x) {
+  validateFieldless(x);
   throw MissingFieldError(i, toConstr(x).name());
 }
 
 /// Monadic transform of every field: the value given to the caller's result wrapper.
 template <Fieldless T, class F, class W>
 auto gmapM(F&&, W&& wrap, const T& x) {
+  validateFieldless(x);
   return std::forward<W>(wrap)(x);
 }
 
 /// Transforms at least one field, or fails: with no field to change, the failure value.
 template <Fieldless T, class F, class W, class R>
-R gmapMp(F&&, W&&, R failure, const T&) {
+R gmapMp(F&&, W&&, R failure, const T& x) {
+  validateFieldless(x);
   return failure;
 }
 
 /// Transforms exactly one field, or fails: with no field to change, the failure value.
 template <Fieldless T, class F, class W, class R>
-R gmapMo(F&&, W&&, R failure, const T&) {
+R gmapMo(F&&, W&&, R failure, const T& x) {
+  validateFieldless(x);
   return failure;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Reading values back from their printed text, as tokens.
 //
-//   token = identifier   a letter or "_", then the longest run of letters, digits, "_" and "'"
+//   token = identifier   a letter or "_", then the longest run of letters, numbers, "_" and "'"
 //         | punctuation  one of ( ) [ ] , ; ` { }
 //         | other        anything else (numbers, literals, operator symbols), which no reader
 //                        here accepts
+// The text is UTF-8. Letters are the code points of general category Lu, Ll, Lt, Lm or Lo,
+// numbers those of Nd, Nl or No (a table generated from the Unicode Character Database; no
+// locale is consulted); a byte that does not begin well-formed UTF-8 is a token of its own.
 // White space may stand before any token and is skipped; a reading's rest of text starts right
 // after its last token. A reader gives every way of reading a value from the front of the text.
 
@@ -105,8 +108,13 @@ ReadPrec<std::vector<T>> list(ReadPrec<T> element) {
         while (!pending.empty()) {
           std::vector<std::pair<std::vector<T>, std::string_view>> next;
           for (auto& [items, at] : pending) {
-            for (auto& [value, rest] : element(0, at)) {
-              std::vector<T> more = items;
+            ReadS<T> readings = element(0, at);
+            for (std::size_t r = 0; r < readings.size(); ++r) {
+              auto& [value, rest] = readings[r];
+              // The last reading of the element takes the elements so far; only an element
+              // with several readings copies them, so one reading costs time linear in the
+              // length of the text.
+              std::vector<T> more = r + 1 == readings.size() ? std::move(items) : items;
               more.push_back(std::move(value));
               const Token t = lexToken(rest);
               if (t.kind == TokenKind::Punc && t.text == "]") {
