@@ -14,6 +14,7 @@
 #include "quorvane/prop_type.hpp"
 #include "quorvane/system_f_clock.hpp"
 #include "quorvane/system_f_gen.hpp"
+#include "quorvane/system_f_mutants.hpp"
 
 namespace quorvane::tests {
 namespace {
@@ -146,6 +147,27 @@ TEST(EnumerationRange, TheSelectorsRefuseAPropTypeOutsideItsValues) {
                                            SystemFMutants::Expr::Con());
             }),
             std::optional<std::string>(message));
+}
+
+TEST(EnumerationRange, TheMutantCalculusRefusesAMutantOutsideItsValues) {
+  using namespace SystemFMutants;
+  const Mutant bad = static_cast<Mutant>(200);
+  const Expr e = Apply(Lam(Base(), Var(0)), Con());
+  const std::vector<std::pair<std::string, std::function<void()>>> operations = {
+      {"step", [&] { step(bad, e); }},
+      {"pstep", [&] { pstep(bad, e); }},
+      {"peval", [&] { peval(bad, e); }},
+      {"eval", [&] { eval(bad, e); }},
+      {"lift", [&] { lift(bad, 0, e); }},
+      {"substInType", [&] { substInType(bad, 0, Base(), TVar(0)); }},
+      {"genExpr", [&] { SystemFClock::genExpr(bad); }},
+      {"prop_PSame", [&] { SystemFClock::prop_PSame(bad, e); }},
+      {"prop_ppreservation", [&] { SystemFClock::prop_ppreservation(bad, e); }},
+  };
+  const std::string message =
+      "Mutant: 200 is not a value of the enumeration (its indices are 0 to 24)";
+  for (const auto& [name, action] : operations)
+    EXPECT_EQ(outOfRangeOf(action), std::optional<std::string>(message)) << name;
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ struct NoFaults {
 
 /// The rules with the one run-time fault of a Mutant switched on.
 struct Faults {
+  /// Refuses a value outside Mutant's range (made by a cast) with std::out_of_range, so that no
+  /// operation of the mutant calculus runs under it.
+  explicit Faults(Mutant f) : m(f) { enumeration::fromEnum(f); }
   Mutant m;
   constexpr bool on(Mutant f) const noexcept { return m == f; }
   constexpr Mutant mutant() const noexcept { return m; }

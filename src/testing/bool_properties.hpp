@@ -13,7 +13,7 @@ namespace quorvane::testing {
 
 /// The policy that gives the reference behaviour in the calculus of policy P.
 constexpr calculus::NoFaults referenceOf(calculus::NoFaults) { return {}; }
-constexpr calculus::Faults referenceOf(calculus::Faults) {
+inline calculus::Faults referenceOf(calculus::Faults) {
   return calculus::Faults{calculus::Mutant::NoMutant};
 }
 
