@@ -44,6 +44,7 @@ struct TermShape {
   std::function<Expr()> build;
   std::int64_t size;
   bool wellTyped;
+  bool normal;  // whether no redex occurs anywhere in the term
 };
 
 // lam (). ... lam (). 0: typed by an arrow chain as deep.
@@ -90,15 +91,15 @@ Type leftArrows() {
 }
 
 const TermShape kTermShapes[] = {
-    {"LamChain", lamChain, kDepth + 1, true},
-    {"TAppOverTLamChain", tappOverTLams, kDepth + 3, true},
-    {"NestedTypeRedexes", nestedTypeRedexes, 2 * kDepth + 1, true},
-    {"LeftNestedApply", leftSpine, 2 * kDepth + 2, false},
-    {"RightNestedApply", rightNested, 3 * kDepth + 1, true},
-    {"DeepRedexBody", deepRedexBody, kDepth + 4, true},
-    {"ForAllChainAnnotation", [] { return overType(forAllChain()); }, 2, true},
-    {"RightArrowAnnotation", [] { return overType(rightArrows()); }, 2, true},
-    {"LeftArrowAnnotation", [] { return overType(leftArrows()); }, 2, true},
+    {"LamChain", lamChain, kDepth + 1, true, true},
+    {"TAppOverTLamChain", tappOverTLams, kDepth + 3, true, false},
+    {"NestedTypeRedexes", nestedTypeRedexes, 2 * kDepth + 1, true, false},
+    {"LeftNestedApply", leftSpine, 2 * kDepth + 2, false, false},
+    {"RightNestedApply", rightNested, 3 * kDepth + 1, true, false},
+    {"DeepRedexBody", deepRedexBody, kDepth + 4, true, false},
+    {"ForAllChainAnnotation", [] { return overType(forAllChain()); }, 2, true, true},
+    {"RightArrowAnnotation", [] { return overType(rightArrows()); }, 2, true, true},
+    {"LeftArrowAnnotation", [] { return overType(leftArrows()); }, 2, true, true},
 };
 
 // The operations, each applied to the shape's term e (and a separately built equal copy).
@@ -122,12 +123,13 @@ const TermOp kTermOps[] = {
        EXPECT_EQ(typeOf_(3, {TVar(1), Base()}, e).has_value(), s.wellTyped);
      }},
     {"wellTyped", [](auto& s, auto& e, auto&) { EXPECT_EQ(wellTyped(e), s.wellTyped); }},
-    {"lift", [](auto& s, auto& e, auto&) { EXPECT_EQ(size(lift(0, e)), s.size); }},
-    {"tlift", [](auto& s, auto& e, auto&) { EXPECT_EQ(size(tlift(0, e)), s.size); }},
-    {"subst", [](auto& s, auto& e, auto&) { EXPECT_EQ(size(subst(0, Con(), e)), s.size); }},
-    {"tSubst", [](auto& s, auto& e, auto&) { EXPECT_EQ(size(tSubst(0, TVar(2), e)), s.size); }},
+    // Every shape is closed, so every shift and substitution gives back the very same term.
+    {"lift", [](auto&, auto& e, auto&) { EXPECT_TRUE(lift(0, e).same(e)); }},
+    {"tlift", [](auto&, auto& e, auto&) { EXPECT_TRUE(tlift(0, e).same(e)); }},
+    {"subst", [](auto&, auto& e, auto&) { EXPECT_TRUE(subst(0, Con(), e).same(e)); }},
+    {"tSubst", [](auto&, auto& e, auto&) { EXPECT_TRUE(tSubst(0, TVar(2), e).same(e)); }},
     {"step", [](auto&, auto& e, auto&) { EXPECT_EQ(step(e).has_value(), canStep(e)); }},
-    {"pstep", [](auto&, auto& e, auto&) { EXPECT_LE(size(pstep(e)), 3 * kDepth + 1); }},
+    {"pstep", [](auto& s, auto& e, auto&) { EXPECT_EQ(pstep(e).same(e), s.normal); }},
     {"peval", [](auto&, auto& e, auto&) { EXPECT_FALSE(canStep(peval(e))); }},
     {"eval", [](auto&, auto& e, auto&) { EXPECT_GE(readPrefix(eval(e), 3), std::size_t{1}); }},
     {"eval_", [](auto&, auto& e, auto&) { EXPECT_GE(readPrefix(eval_(e), 3), std::size_t{1}); }},

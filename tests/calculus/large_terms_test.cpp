@@ -16,17 +16,21 @@
 
 // Bytes requested from the global allocator, counted for the memory bound below. Node pools
 // and every container draw on it, so the count bounds what an operation allocates.
+// The replacements reach malloc and free through calls the compiler does not see into, so
+// that it does not take the pairs for mismatched.
 namespace {
 std::atomic<std::uint64_t> bytesRequested{0};
+[[gnu::noinline]] void* rawAllocate(std::size_t n) { return std::malloc(n == 0 ? 1 : n); }
+[[gnu::noinline]] void rawFree(void* p) { std::free(p); }
 }  // namespace
 
 void* operator new(std::size_t n) {
   bytesRequested.fetch_add(n, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  if (void* p = rawAllocate(n)) return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { rawFree(p); }
+void operator delete(void* p, std::size_t) noexcept { rawFree(p); }
 
 namespace quorvane::tests {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "quorvane/platform/deadline.hpp"
+#include "quorvane/platform/lazy.hpp"
 
 namespace quorvane::platform {
 namespace {
@@ -80,6 +81,24 @@ TEST(Stack, ThreadWithASmallStackRecursesDeeply) {
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attr);
   EXPECT_EQ(result, std::uint64_t{1'000'000} * 1'000'001 / 2);
+}
+
+// 0, 1, ..., n, each read through n - k sequences nested inside one another.
+Lazy<std::uint64_t> countUp(std::uint64_t n) {
+  if (n > 0)
+    for (std::uint64_t x : countUp(n - 1)) co_yield x;
+  co_yield n;
+}
+
+TEST(Stack, SequencesNestedFarDeeperThanTheStackAreReadAndDropped) {
+  constexpr std::uint64_t n = 500'000;
+  std::uint64_t read = 0, last = 0;
+  for (std::uint64_t x : countUp(n)) {
+    last = x;
+    if (++read == 3) break;  // dropped with every sequence still alive
+  }
+  EXPECT_EQ(read, 3u);
+  EXPECT_EQ(last, 2u);
 }
 
 }  // namespace
