@@ -24,13 +24,25 @@ std::atomic<std::uint64_t> bytesRequested{0};
 [[gnu::noinline]] void rawFree(void* p) { std::free(p); }
 }  // namespace
 
+// Every form without an alignment is replaced, so that each allocation is released by the
+// matching replacement; the aligned forms keep the library's own pairs.
 void* operator new(std::size_t n) {
   bytesRequested.fetch_add(n, std::memory_order_relaxed);
   if (void* p = rawAllocate(n)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  bytesRequested.fetch_add(n, std::memory_order_relaxed);
+  return rawAllocate(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void operator delete(void* p) noexcept { rawFree(p); }
+void operator delete[](void* p) noexcept { rawFree(p); }
 void operator delete(void* p, std::size_t) noexcept { rawFree(p); }
+void operator delete[](void* p, std::size_t) noexcept { rawFree(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { rawFree(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { rawFree(p); }
 
 namespace quorvane::tests {
 namespace {
