@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "quorvane/platform/deadline.hpp"
@@ -73,6 +74,38 @@ TEST(LargeTerms, TypingKeepsNoCopyOfTheContextPerTypeAbstraction) {
   for (std::int64_t i = 0; i < n; ++i) expected = ForAll(std::move(expected));
   for (std::int64_t i = 0; i < n; ++i) expected = Arrow(Base(), std::move(expected));
   EXPECT_EQ(*t, expected);
+}
+
+// A context entry looked up under k type abstractions is shifted by k at once; the result
+// must be that of the rule's k shifts by one, wrap-around past INT64_MAX included.
+TEST(LargeTerms, ContextEntryShiftedOnLookupEqualsOneShiftPerTypeAbstraction) {
+  constexpr std::int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+  const Type entries[] = {
+      TVar(0),
+      TVar(5),
+      TVar(-1),
+      TVar(kMin),
+      TVar(kMax - 1),
+      TVar(kMax),
+      Arrow(TVar(kMax), Base()),
+      ForAll(Arrow(TVar(0), TVar(kMax - 2))),
+  };
+  for (const Type& entry : entries) {
+    for (const std::int64_t k : {0, 1, 2, 3, 70}) {
+      SCOPED_TRACE(show(entry) + " under " + std::to_string(k));
+      Expr e = Var(0);
+      for (std::int64_t i = 0; i < k; ++i) e = TLam(std::move(e));
+      Type expected = entry;
+      for (std::int64_t i = 0; i < k; ++i) expected = liftType(0, expected);
+      for (std::int64_t i = 0; i < k; ++i) expected = ForAll(std::move(expected));
+      const std::optional<Type> t = typeOf_(kMax - 1, {entry}, e);
+      ASSERT_TRUE(t.has_value());
+      EXPECT_EQ(*t, expected);
+    }
+  }
+  // An annotation bound under one TLam and looked up under two more moves by two.
+  EXPECT_EQ(typeOf(TLam(Lam(TVar(0), TLam(TLam(Var(0)))))),
+            ForAll(Arrow(TVar(0), ForAll(ForAll(TVar(2))))));
 }
 
 // A term shared with itself k times over: a tree of 2^k applications in k nodes, so that one
