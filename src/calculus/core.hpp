@@ -376,10 +376,13 @@ struct Calc {
   // A context entry: a type, and the depth at which it entered the context. The rule for
   // TLam shifts every entry by one; k such shifts of cut-off 0 equal one shift by k, so an
   // entry is shifted only when it is looked up, by the number of TLams entered since. The
-  // context is never copied, which keeps typing linear in the size of the term.
+  // context is never copied, which keeps typing linear in the size of the term. The last
+  // shifted form is kept, so that the uses of a variable under the same TLams share one.
   struct Bound {
     Type type;
     std::int64_t depth;
+    Type shifted = Type::Base();
+    std::uint64_t shiftedBy = 0;  // TLams that `shifted` is shifted across; 0 while unused
   };
   // The context holds the type of Var 0 at its back.
   using Context = std::vector<Bound>;
@@ -393,11 +396,15 @@ struct Calc {
       case ExprKind::Var: {
         const std::int64_t x = e->index;
         if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return std::nullopt;
-        const Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+        Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
         const std::uint64_t tlams =
             static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
         if (tlams == 0) return b.type;
-        return liftType(NoFaults{}, 0, b.type.node(), tlams);
+        if (b.shiftedBy != tlams) {
+          b.shifted = liftType(NoFaults{}, 0, b.type.node(), tlams);
+          b.shiftedBy = tlams;
+        }
+        return b.shifted;
       }
       case ExprKind::Lam: {
         if (!wellFormedType(n, ty(e->p0))) return std::nullopt;

@@ -76,6 +76,26 @@ TEST(LargeTerms, TypingKeepsNoCopyOfTheContextPerTypeAbstraction) {
   EXPECT_EQ(*t, expected);
 }
 
+// Lam. lam (0->...->0). Lam. if T then 0 else if T then 0 else ... 0, with an annotation of
+// s arrows and m uses of its variable, all under one more TLam than its binder.
+TEST(LargeTerms, UsesOfAVariableUnderTheSameTypeAbstractionsShareOneShiftedType) {
+  constexpr std::int64_t s = 2'000, m = 2'000;
+  Type annotation = TVar(0);
+  for (std::int64_t i = 0; i < s; ++i) annotation = Arrow(TVar(0), std::move(annotation));
+  Expr body = Var(0);
+  for (std::int64_t i = 0; i < m; ++i) body = Cond(BTrue(), Var(0), std::move(body));
+  const Expr e = TLam(Lam(annotation, TLam(std::move(body))));
+  const std::uint64_t before = bytesRequested.load();
+  const std::optional<Type> t = typeOf(e);
+  const std::uint64_t used = bytesRequested.load() - before;
+  ASSERT_TRUE(t.has_value());
+  // One shifted copy of the annotation: some 2 000 nodes, not one per use (4 million). The
+  // count tells them apart where every node is its own allocation (the sanitizer build); the
+  // node pool of a plain build reuses the nodes of copies dropped along the way.
+  EXPECT_LT(used, std::uint64_t{16} << 20);
+  EXPECT_EQ(*t, ForAll(Arrow(annotation, ForAll(liftType(0, annotation)))));
+}
+
 // A context entry looked up under k type abstractions is shifted by k at once; the result
 // must be that of the rule's k shifts by one, wrap-around past INT64_MAX included.
 TEST(LargeTerms, ContextEntryShiftedOnLookupEqualsOneShiftPerTypeAbstraction) {
