@@ -36,7 +36,7 @@ namespace {
 constexpr std::int32_t kCallsPerCheck = 32;
 constexpr std::size_t kMargin = 256 * 1024;
 constexpr std::size_t kSegment = 8 * 1024 * 1024;  // the default size of a thread's stack
-constexpr std::size_t kKeep = 16;  // unused segments cached per thread
+constexpr std::size_t kKeep = 16;                  // unused segments cached per thread
 
 std::uintptr_t stackPointer() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
