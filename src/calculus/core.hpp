@@ -1,8 +1,11 @@
 #pragma once
 // The rules of System F, written once over a fault policy and a calculus tag.
 //
-// Evaluation that need not end (traces, peval) passes an interruption point at every step,
-// so that a caller can bound it with a deadline.
+// Every recursive rule begins with a stack check that continues it on a fresh stack segment
+// when the current one runs low, so that terms of any depth that fits in memory are handled;
+// the check is also an interruption point every few dozen calls. Evaluation that need not end
+// (traces, peval) passes an interruption point at every step as well, so that a caller can
+// bound any of them with a deadline.
 //
 // The reference calculus passes NoFaults, whose on() is a constant false, so its code is
 // the plain rules. The mutant calculus passes Faults, which holds the run-time Mutant; each
@@ -22,6 +25,7 @@
 #include "quorvane/mutant.hpp"
 #include "quorvane/platform/deadline.hpp"
 #include "quorvane/platform/lazy.hpp"
+#include "quorvane/platform/stack.hpp"
 
 namespace quorvane::calculus {
 
@@ -55,6 +59,7 @@ namespace core {
 
 using detail::ExprNode;
 using detail::TypeNode;
+namespace stack = platform::stack;
 
 // De Bruijn arithmetic wraps around in two's complement.
 inline std::int64_t inc(std::int64_t x) noexcept {
@@ -63,6 +68,19 @@ inline std::int64_t inc(std::int64_t x) noexcept {
 inline std::int64_t dec(std::int64_t x) noexcept {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - 1u);
 }
+
+// x after k shifts by one with cut-off c: each adds one with wrap-around, and a value that
+// has wrapped below the cut-off stays there. So k shifts add k, or end at INT64_MIN once they
+// pass INT64_MAX (unless no value is below the cut-off INT64_MIN).
+inline std::int64_t raise(std::int64_t x, std::uint64_t k, std::int64_t c) noexcept {
+  const std::uint64_t room = static_cast<std::uint64_t>(INT64_MAX) - static_cast<std::uint64_t>(x);
+  if (k <= room || c == INT64_MIN)
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + k);
+  return INT64_MIN;
+}
+// One shift, the case of every rule but the type checker's lookup: a plain wrapping increment.
+struct OneShift {};
+inline std::int64_t raise(std::int64_t x, OneShift, std::int64_t) noexcept { return inc(x); }
 
 inline const ExprNode* ex(const void* p) noexcept { return static_cast<const ExprNode*>(p); }
 inline const TypeNode* ty(const void* p) noexcept { return static_cast<const TypeNode*>(p); }
@@ -124,25 +142,31 @@ struct Calc {
 
   // ----- shifts ---------------------------------------------------------------------------
 
-  template <class P>
-  static Type liftType(P p, std::int64_t n, const TypeNode* t) {
+  // The type t shifted by one with cut-off n, or by `by` such shifts at once (a count, for
+  // the type checker's context entries, which are shifted on lookup).
+  template <class P, class By = OneShift>
+  static Type liftType(P p, std::int64_t n, const TypeNode* t, By by = {}) {
     // Every rule, faulty or not, changes only TVars and the cut-offs that reach them.
     if (!t->hasTVar) return T(t);
+    if (stack::low()) return stack::onFresh([&] { return liftType(p, n, t, by); });
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return T(t);
-      case TypeKind::Arrow: return arrow(t, liftType(p, n, t->a), liftType(p, n, t->b));
+      case TypeKind::Arrow: return arrow(t, liftType(p, n, t->a, by), liftType(p, n, t->b, by));
       case TypeKind::TVar:
-        if (p.on(Mutant::LiftTypeTVar)) return Type::TVar(inc(t->index));
-        return t->index < n ? T(t) : Type::TVar(inc(t->index));
+        if (p.on(Mutant::LiftTypeTVar)) return Type::TVar(raise(t->index, by, INT64_MIN));
+        return t->index < n ? T(t) : Type::TVar(raise(t->index, by, n));
       case TypeKind::ForAll:
-        return forAll(t, liftType(p, p.on(Mutant::LiftTypeForAll) ? n : inc(n), t->a));
+        return forAll(t, liftType(p, p.on(Mutant::LiftTypeForAll) ? n : inc(n), t->a, by));
     }
     return T(t);
   }
 
   template <class P>
   static Expr tlift(P p, std::int64_t n, const ExprNode* e) {
+    // Every rule, faulty or not, changes only the types in the term.
+    if (!e->hasTVar) return E(e);
+    if (stack::low()) return stack::onFresh([&] { return tlift(p, n, e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -161,6 +185,7 @@ struct Calc {
 
   template <class P>
   static Expr lift(P p, std::int64_t n, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return lift(p, n, e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::BTrue:
@@ -198,15 +223,18 @@ struct Calc {
     mutable std::optional<V> value;
 
     const V& get() const {
-      if (!value) {
-        const V& base = parent->get();
-        if constexpr (std::is_same_v<V, Type>) {
-          value = liftType(p, 0, base.node());
-        } else {
-          value = shift == Shift::Lift ? lift(p, 0, base.node()) : tlift(p, 0, base.node());
-        }
-      }
+      if (!value) fill();
       return *value;
+    }
+    void fill() const {
+      if (stack::low()) return stack::onFresh([&] { fill(); });
+      if (!parent->value) parent->fill();
+      const V& base = *parent->value;
+      if constexpr (std::is_same_v<V, Type>) {
+        value = liftType(p, 0, base.node());
+      } else {
+        value = shift == Shift::Lift ? lift(p, 0, base.node()) : tlift(p, 0, base.node());
+      }
     }
     Repl under(Shift s) const { return Repl{p, this, s, std::nullopt}; }
   };
@@ -219,6 +247,7 @@ struct Calc {
   static Type substInType(P p, std::int64_t k, const ReplT<P>& s, const TypeNode* t) {
     // Every rule, faulty or not, changes only TVars and the indices that reach them.
     if (!t->hasTVar) return T(t);
+    if (stack::low()) return stack::onFresh([&] { return substInType(p, k, s, t); });
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return T(t);
@@ -242,6 +271,9 @@ struct Calc {
 
   template <class P>
   static Expr tSubst(P p, std::int64_t k, const ReplT<P>& s, const ExprNode* e) {
+    // Every rule, faulty or not, changes only the types in the term.
+    if (!e->hasTVar) return E(e);
+    if (stack::low()) return stack::onFresh([&] { return tSubst(p, k, s, e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -267,6 +299,7 @@ struct Calc {
 
   template <class P>
   static Expr subst(P p, std::int64_t k, const ReplE<P>& s, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return subst(p, k, s, e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::BTrue:
@@ -325,6 +358,7 @@ struct Calc {
   // ----- typing ---------------------------------------------------------------------------
 
   static bool wellFormedType(std::int64_t n, const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { return wellFormedType(n, t); });
     for (;;) {
       switch (t->kind) {
         case TypeKind::Base:
@@ -342,8 +376,22 @@ struct Calc {
     }
   }
 
+  // A context entry: a type, and the depth at which it entered the context. The rule for
+  // TLam shifts every entry by one; k such shifts of cut-off 0 equal one shift by k, so an
+  // entry is shifted only when it is looked up, by the number of TLams entered since. The
+  // context is never copied, which keeps typing linear in the size of the term. The last
+  // shifted form is kept, so that the uses of a variable under the same TLams share one.
+  struct Bound {
+    Type type;
+    std::int64_t depth;
+    Type shifted = Type::Base();
+    std::uint64_t shiftedBy = 0;  // TLams that `shifted` is shifted across; 0 while unused
+  };
   // The context holds the type of Var 0 at its back.
-  static std::optional<Type> typeOf(std::int64_t n, std::vector<Type>& ctx, const ExprNode* e) {
+  using Context = std::vector<Bound>;
+
+  static std::optional<Type> typeOf(std::int64_t n, Context& ctx, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return typeOf(n, ctx, e); });
     switch (e->kind) {
       case ExprKind::Con: return Type::Base();
       case ExprKind::BTrue:
@@ -351,11 +399,19 @@ struct Calc {
       case ExprKind::Var: {
         const std::int64_t x = e->index;
         if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return std::nullopt;
-        return ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+        Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+        const std::uint64_t tlams =
+            static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
+        if (tlams == 0) return b.type;
+        if (b.shiftedBy != tlams) {
+          b.shifted = liftType(NoFaults{}, 0, b.type.node(), tlams);
+          b.shiftedBy = tlams;
+        }
+        return b.shifted;
       }
       case ExprKind::Lam: {
         if (!wellFormedType(n, ty(e->p0))) return std::nullopt;
-        ctx.push_back(Ty(e->p0));
+        ctx.push_back(Bound{Ty(e->p0), n});
         std::optional<Type> r = typeOf(n, ctx, ex(e->p1));
         ctx.pop_back();
         if (!r) return std::nullopt;
@@ -381,10 +437,7 @@ struct Calc {
         return tt;
       }
       case ExprKind::TLam: {
-        std::vector<Type> shifted;
-        shifted.reserve(ctx.size());
-        for (const Type& t : ctx) shifted.push_back(liftType(NoFaults{}, 0, t.node()));
-        std::optional<Type> r = typeOf(inc(n), shifted, ex(e->p0));
+        std::optional<Type> r = typeOf(inc(n), ctx, ex(e->p0));
         if (!r) return std::nullopt;
         return Type::ForAll(std::move(*r));
       }
@@ -399,9 +452,26 @@ struct Calc {
     return std::nullopt;
   }
 
+  // The type of e with depth n and ctx, the type of Var 0 first.
   static std::optional<Type> typeOf(std::int64_t n, const std::vector<Type>& ctx, const Expr& e) {
-    std::vector<Type> reversed(ctx.rbegin(), ctx.rend());
-    return typeOf(n, reversed, e.node());
+    Context bound;
+    bound.reserve(ctx.size());
+    for (auto it = ctx.rbegin(); it != ctx.rend(); ++it) bound.push_back(Bound{*it, n});
+    return typeOf(n, bound, e.node());
+  }
+
+  // The type of a closed term. The context's storage is kept per thread from one call to the
+  // next, emptied when the call ends, whether it returns or throws.
+  static std::optional<Type> typeOf(const ExprNode* e) {
+    thread_local Context ctx;
+    struct Reset {
+      Context& ctx;
+      ~Reset() {
+        ctx.clear();
+        if (ctx.capacity() > 4096) Context().swap(ctx);
+      }
+    } reset{ctx};
+    return typeOf(0, ctx, e);
   }
 
   // ----- reduction ------------------------------------------------------------------------
@@ -558,6 +628,7 @@ struct Calc {
 
   template <class P>
   static Expr pstep(P p, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return pstep(p, e); });
     ++reductionCounters.pstepNodes;
     switch (e->kind) {
       case ExprKind::Con:
@@ -604,6 +675,7 @@ struct Calc {
   }
 
   static void vars(const ExprNode* e, std::vector<std::int64_t>& out) {
+    if (stack::low()) return stack::onFresh([&] { vars(e, out); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::BTrue:
@@ -619,6 +691,7 @@ struct Calc {
 
   // Counts that wrap like the 64-bit integers they are.
   static std::int64_t lambdas(const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return lambdas(e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -635,6 +708,7 @@ struct Calc {
   }
 
   static std::int64_t size(const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return size(e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
@@ -657,6 +731,7 @@ struct Calc {
 
   // Context levels: 0 Outer, 1 App, 2 Inner.
   static void showType(std::string& out, int level, const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { showType(out, level, t); });
     switch (t->kind) {
       case TypeKind::Base: out += "()"; return;
       case TypeKind::TBool: out += "B"; return;
@@ -682,6 +757,7 @@ struct Calc {
   }
 
   static void showExpr(std::string& out, int level, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { showExpr(out, level, e); });
     switch (e->kind) {
       case ExprKind::Con: out += "#"; return;
       case ExprKind::Var: out += std::to_string(e->index); return;
@@ -737,6 +813,7 @@ struct Calc {
   }
 
   static void rnf(const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { rnf(t); });
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool:
@@ -746,6 +823,7 @@ struct Calc {
     }
   }
   static void rnf(const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { rnf(e); });
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:

@@ -85,8 +85,7 @@ std::optional<BasicType<Tag>> typeOf_(std::int64_t n, const std::vector<BasicTyp
 }
 template <class Tag>
 std::optional<BasicType<Tag>> typeOf(const BasicExpr<Tag>& e) {
-  std::vector<BasicType<Tag>> ctx;
-  return core::Calc<Tag>::typeOf(0, ctx, e.node());
+  return core::Calc<Tag>::typeOf(e.node());
 }
 template <class Tag>
 bool wellTyped(const BasicExpr<Tag>& e) {

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "quorvane/platform/stack.hpp"
+
 namespace quorvane::calculus::detail {
+
+namespace stack = platform::stack;
 
 namespace {
 
@@ -29,7 +33,7 @@ constexpr std::array<ExprNode, kSmallIndices> makeVarNodes() {
   std::array<ExprNode, kSmallIndices> nodes{};
   for (std::int64_t i = 0; i < kSmallIndices; ++i)
     nodes[static_cast<std::size_t>(i)] =
-        ExprNode{kImmortal, ExprKind::Var, i, nullptr, nullptr, nullptr};
+        ExprNode{kImmortal, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
   return nodes;
 }
 
@@ -493,9 +497,9 @@ const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
 constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, 0, nullptr, nullptr};
 constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, false, 0, 0, nullptr, nullptr};
 constinit std::array<TypeNode, kSmallIndices> kTVarNodes = makeTVarNodes();
-constinit ExprNode kConNode{kImmortal, ExprKind::Con, 0, nullptr, nullptr, nullptr};
-constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, 0, nullptr, nullptr, nullptr};
-constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kConNode{kImmortal, ExprKind::Con, false, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, false, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, false, 0, nullptr, nullptr, nullptr};
 constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
 
 void destroyType(const TypeNode* n) noexcept { freeTypes(n, Frees{}); }
@@ -529,13 +533,20 @@ const TypeNode* makeForAll(const TypeNode* b) {
 const ExprNode* makeVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
   ExprNode* n = newExpr();
-  *n = ExprNode{1, ExprKind::Var, i, nullptr, nullptr, nullptr};
+  *n = ExprNode{1, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
   return n;
+}
+
+// Whether a TVar occurs in the node behind a child pointer (a term or a type, both of which
+// keep the flag at the same offset), or false for an absent child.
+static_assert(offsetof(TypeNode, hasTVar) == offsetof(ExprNode, hasTVar));
+static bool hasTVarAt(const void* p) noexcept {
+  return p != nullptr && static_cast<const unsigned char*>(p)[offsetof(ExprNode, hasTVar)] != 0;
 }
 
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2) {
   ExprNode* n = newExpr();
-  *n = ExprNode{1, k, 0, p0, p1, p2};
+  *n = ExprNode{1, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), 0, p0, p1, p2};
   return n;
 }
 
@@ -544,6 +555,7 @@ void wrongAlternative(const char* part) {
 }
 
 bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { return typeEqual(x, y); });
   for (;;) {
     if (x == y) return true;
     if (x->kind != y->kind) return false;
@@ -561,6 +573,7 @@ bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {
 }
 
 bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept {
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { return exprEqual(x, y); });
   for (;;) {
     if (x == y) return true;
     if (x->kind != y->kind) return false;
@@ -590,6 +603,7 @@ bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept {
 }
 
 std::strong_ordering typeCompare(const TypeNode* x, const TypeNode* y) noexcept {
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { return typeCompare(x, y); });
   for (;;) {
     if (x == y) return std::strong_ordering::equal;
     if (x->kind != y->kind) return x->kind <=> y->kind;
@@ -607,6 +621,7 @@ std::strong_ordering typeCompare(const TypeNode* x, const TypeNode* y) noexcept 
 }
 
 std::strong_ordering exprCompare(const ExprNode* x, const ExprNode* y) noexcept {
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { return exprCompare(x, y); });
   for (;;) {
     if (x == y) return std::strong_ordering::equal;
     if (x->kind != y->kind) return x->kind <=> y->kind;

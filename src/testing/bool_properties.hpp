@@ -23,10 +23,7 @@ struct BoolProperties {
   using Expr = BasicExpr<Tag>;
   using Type = BasicType<Tag>;
 
-  static std::optional<Type> typeOf(const Expr& e) {
-    std::vector<Type> ctx;
-    return C::typeOf(0, ctx, e.node());
-  }
+  static std::optional<Type> typeOf(const Expr& e) { return C::typeOf(e.node()); }
 
   // The last term of a trace.
   template <class Trace>

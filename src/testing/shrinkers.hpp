@@ -103,10 +103,7 @@ struct Shrinkers {
     }
   }
 
-  static bool wellTyped(const Expr& e) {
-    std::vector<Type> ctx;
-    return C::typeOf(0, ctx, e.node()).has_value();
-  }
+  static bool wellTyped(const Expr& e) { return C::typeOf(e.node()).has_value(); }
 
   // The well-typed structural candidates, then the well-typed candidates of every
   // candidate, then the one-step reduct when it is smaller.

@@ -65,6 +65,9 @@ struct TypeNode {
 struct ExprNode {
   std::uint32_t rc;
   ExprKind kind;
+  bool hasTVar;        // whether a TVar occurs in an annotation or type argument of the term:
+                       // a term without one is unchanged by every shift and substitution of
+                       // type variables
   std::int64_t index;  // Var
   const void*
       p0;  // Lam annotation (TypeNode), TApp term, Apply function, Cond condition, TLam body

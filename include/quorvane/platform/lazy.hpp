@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "quorvane/platform/stack.hpp"
+
 namespace quorvane {
 
 /// A lazily produced, single-pass sequence of T; move-only, iterated once with begin()/end().
@@ -87,12 +89,17 @@ class Lazy {
 
  private:
   explicit Lazy(handle_type h) : h_(h) {}
+  // A sequence that reads another one (a shrinker that recurses, for example) resumes it from
+  // inside its own resumption, and destroys it with its own frame: both nest one call per
+  // level, so both continue on a fresh stack segment when the stack runs low.
   static void advance(handle_type h) {
+    if (platform::stack::low()) return platform::stack::onFresh([&] { advance(h); });
     h.promise().current.reset();
     h.resume();
     if (h.promise().error) std::rethrow_exception(std::exchange(h.promise().error, {}));
   }
   void reset() {
+    if (platform::stack::lowNoInterrupt()) return platform::stack::onFresh([&] { reset(); });
     if (h_) h_.destroy();
     h_ = {};
   }
