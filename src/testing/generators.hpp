@@ -20,6 +20,7 @@
 namespace quorvane::testing {
 
 using check::SMGen;
+namespace stack = platform::stack;
 
 template <class Tag>
 struct Generators {
@@ -33,6 +34,8 @@ struct Generators {
   // ----- types ----------------------------------------------------------------------------
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
+    // Sizes are the caller's: a large one nests as deep, on fresh stack segments if need be.
+    if (stack::low()) return stack::onFresh([&] { return arbType(g, k, n); });
     if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
       const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
@@ -58,18 +61,14 @@ struct Generators {
     }
   }
 
-  static bool hasTVars(const Type& t) {
-    switch (t.kind()) {
-      case TypeKind::Base:
-      case TypeKind::TBool: return false;
-      case TypeKind::Arrow: return hasTVars(t.argument()) || hasTVars(t.result());
-      case TypeKind::TVar: return true;
-      case TypeKind::ForAll: return hasTVars(t.body());
-    }
-    return false;
-  }
+  // Every node records whether a TVar occurs in it.
+  static bool hasTVars(const Type& t) { return t.node()->hasTVar; }
 
   static bool isClosed_(std::int64_t d, const detail::TypeNode* t) {
+    // The recorded bound answers for every cut-off far from the wrap-around of the indices.
+    if (t->bound != detail::boundUnknown && d >= 0 && d < (std::int64_t{1} << 62))
+      return t->bound <= d;
+    if (stack::low()) return stack::onFresh([&] { return isClosed_(d, t); });
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return true;
@@ -81,11 +80,12 @@ struct Generators {
   }
 
   static OptType fetchSubType(SMGen g, const Type& t) {
+    if (stack::low()) return stack::onFresh([&] { return fetchSubType(g, t); });
     const detail::TypeNode* n = t.node();
     const std::size_t children = n->kind == TypeKind::Arrow    ? 2
                                  : n->kind == TypeKind::ForAll ? 1
                                                                : 0;
-    const bool closed = n->bound != detail::boundUnknown ? n->bound == 0 : isClosed_(0, n);
+    const bool closed = isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
     // The pick's state is made only for a pick that draws.
@@ -100,6 +100,7 @@ struct Generators {
   }
 
   static Type replaceSubType(SMGen g, std::int64_t n, const Type& tsub, const Type& t) {
+    if (stack::low()) return stack::onFresh([&] { return replaceSubType(g, n, tsub, t); });
     const bool equal = tsub == t;
     const bool arrow = t.kind() == TypeKind::Arrow;
     const bool forAll = t.kind() == TypeKind::ForAll && t.body() == tsub;
@@ -275,6 +276,7 @@ struct Generators {
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
+    if (stack::low()) return stack::onFresh([&] { return arbExpr(p, g, k, ctx, t, n); });
     if (n <= 0)
       return arbExpr0(
           p, [g] { return g; }, k, ctx, t);  // negative sizes as 0

@@ -198,6 +198,16 @@ TEST_P(DeepTypes, EveryOperationCompletes) {
   EXPECT_TRUE(wellFormedType(0, t));
   rnf(t);
   EXPECT_GE(readPrefix(Gen::shrinkType(t), 6), std::size_t{2});
+  // The generators' type helpers: a negative cut-off or a huge free index walks the whole type.
+  EXPECT_TRUE(Gen::isClosed_(-1, t));
+  EXPECT_FALSE(Gen::isClosed_(0, Arrow(t, TVar(70000))));
+  EXPECT_EQ(Gen::hasTVars(t), t.node()->hasTVar);
+  for (std::int64_t seed = 0; seed < 4; ++seed) {
+    const check::SMGen g = check::mkSMGen(static_cast<std::uint64_t>(seed));
+    Gen::fetchSubType(t)(g, 0);
+    Gen::replaceSubType(0, Base(), t)(g, 0);
+    Gen::genT1T2(t)(g, 0);
+  }
   // The fault leaves the cut-off at 0 under the ForAlls: only the chain's variable moves.
   const M::Type mt = M::Type::borrow(t.node());
   EXPECT_EQ(M::liftType(M::Mutant::LiftTypeForAll, 0, mt) == mt, !t.node()->hasTVar);
