@@ -34,8 +34,6 @@ struct Generators {
   // ----- types ----------------------------------------------------------------------------
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
-    // Sizes are the caller's: a large one nests as deep, on fresh stack segments if need be.
-    if (stack::low()) return stack::onFresh([&] { return arbType(g, k, n); });
     if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
       const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
@@ -85,7 +83,7 @@ struct Generators {
     const std::size_t children = n->kind == TypeKind::Arrow    ? 2
                                  : n->kind == TypeKind::ForAll ? 1
                                                                : 0;
-    const bool closed = isClosed_(0, n);
+    const bool closed = n->bound != detail::boundUnknown ? n->bound == 0 : isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
     // The pick's state is made only for a pick that draws.
@@ -228,6 +226,10 @@ struct Generators {
   template <class P>
   static OptExpr lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
+    // A draw follows its goal type's binders down as deep as they go (at size 0 a function
+    // goal without a matching variable has only this candidate), on fresh stack segments when
+    // the goal is deep; the other recursions of the draw shrink their size.
+    if (stack::low()) return stack::onFresh([&] { return lamOver(p, h, k, ctx, t, n); });
     ctx.push(t->a);
     OptExpr b = arbExpr(p, h, k, ctx, t->b, n);
     ctx.pop();
@@ -239,6 +241,7 @@ struct Generators {
   template <class P>
   static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
                           std::int64_t n) {
+    if (stack::low()) return stack::onFresh([&] { return tlamOver(p, h, k, ctx, t, n); });
     if (ctx.open == 0) {
       OptExpr b = arbExpr(p, h, calculus::core::inc(k), ctx, t->a, n);
       if (!b) return std::nullopt;
@@ -276,7 +279,6 @@ struct Generators {
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
-    if (stack::low()) return stack::onFresh([&] { return arbExpr(p, g, k, ctx, t, n); });
     if (n <= 0)
       return arbExpr0(
           p, [g] { return g; }, k, ctx, t);  // negative sizes as 0

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -215,6 +217,36 @@ TEST_P(DeepTypes, EveryOperationCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, DeepTypes, ::testing::ValuesIn(kTypeShapes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// At size 0 a function goal without a matching variable has one candidate, a Lam, so a draw
+// follows the goal's arrows all the way down. On a thread with a small stack, a goal far
+// deeper than that stack holds is drawn all the same. (Each level counts the matching
+// variables of the whole context, so the depth here is kept moderate.)
+TEST(DeepGoals, ADrawFollowsAGoalDeeperThanTheStack) {
+  constexpr std::int64_t depth = 8'000;
+  struct Job {
+    Type goal = nest(depth, Base(), [](Type b) { return Arrow(Base(), std::move(b)); });
+    std::optional<Expr> drawn;
+  } job;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* j = static_cast<Job*>(p);
+                  j->drawn = Gen::arb(0, {}, j->goal, 0)(check::mkSMGen(3), 0);
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  ASSERT_TRUE(job.drawn.has_value());
+  EXPECT_EQ(lambdas(*job.drawn), depth);
+  EXPECT_EQ(typeOf(*job.drawn), std::optional<Type>(job.goal));
+}
 
 }  // namespace
 }  // namespace quorvane::tests
