@@ -422,7 +422,7 @@ struct Calc {
         if (!tf) return std::nullopt;
         std::optional<Type> ta = typeOf(n, ctx, ex(e->p1));
         if (!ta) return std::nullopt;
-        if (tf->kind() != TypeKind::Arrow || !detail::typeEqual(tf->node()->a, ta->node()))
+        if (tf->kind() != TypeKind::Arrow || !detail::sameType(tf->node()->a, ta->node()))
           return std::nullopt;
         return T(tf->node()->b);
       }

@@ -558,13 +558,14 @@ bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {
   if (stack::lowNoInterrupt()) return stack::onFresh([&] { return typeEqual(x, y); });
   for (;;) {
     if (x == y) return true;
-    if (x->kind != y->kind) return false;
+    // Equal types have equal summaries.
+    if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
     switch (x->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return true;
       case TypeKind::TVar: return x->index == y->index;
       case TypeKind::Arrow:
-        if (!typeEqual(x->a, y->a)) return false;
+        if (!sameType(x->a, y->a)) return false;
         x = x->b, y = y->b;
         break;
       case TypeKind::ForAll: x = x->a, y = y->a; break;
@@ -583,7 +584,7 @@ bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept {
       case ExprKind::BFalse: return true;
       case ExprKind::Var: return x->index == y->index;
       case ExprKind::Lam:
-        if (!typeEqual(ty(x->p0), ty(y->p0))) return false;
+        if (!sameType(ty(x->p0), ty(y->p0))) return false;
         x = ex(x->p1), y = ex(y->p1);
         break;
       case ExprKind::Apply:

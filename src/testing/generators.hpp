@@ -66,7 +66,10 @@ struct Generators {
     // The recorded bound answers for every cut-off far from the wrap-around of the indices.
     if (t->bound != detail::boundUnknown && d >= 0 && d < (std::int64_t{1} << 62))
       return t->bound <= d;
-    if (stack::low()) return stack::onFresh([&] { return isClosed_(d, t); });
+    return isClosedWalk(d, t);
+  }
+  static bool isClosedWalk(std::int64_t d, const detail::TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { return isClosedWalk(d, t); });
     switch (t->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return true;
@@ -83,7 +86,7 @@ struct Generators {
     const std::size_t children = n->kind == TypeKind::Arrow    ? 2
                                  : n->kind == TypeKind::ForAll ? 1
                                                                : 0;
-    const bool closed = n->bound != detail::boundUnknown ? n->bound == 0 : isClosed_(0, n);
+    const bool closed = isClosed_(0, n);
     const std::size_t total = children + (closed ? 1 : 0);
     if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
     // The pick's state is made only for a pick that draws.
@@ -135,22 +138,6 @@ struct Generators {
   // an enclosing frame, all of which outlive the draw below them. Only what goes into the
   // result is counted.
 
-  // Two types are equal; the common cases (the same node, other alternatives, leaves) are
-  // decided without a call.
-  static bool sameType(const TypeNode* x, const TypeNode* y) noexcept {
-    if (x == y) return true;
-    // Equal types have equal summaries.
-    if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
-    switch (x->kind) {
-      case TypeKind::Base:
-      case TypeKind::TBool: return true;
-      case TypeKind::TVar: return x->index == y->index;
-      case TypeKind::Arrow:
-      case TypeKind::ForAll: return detail::typeEqual(x, y);
-    }
-    return false;
-  }
-
   // Whether the lifting rules of P leave closed types unchanged, as the reference rules do.
   template <class P>
   static bool liftKeepsClosed(const P& p) {
@@ -191,7 +178,7 @@ struct Generators {
   }
   static void zandrelOne(const TypeNode* n, const TypeNode* t, std::vector<const TypeNode*>& out) {
     while (n->kind == TypeKind::Arrow) {
-      if (sameType(n->b, t)) {
+      if (detail::sameType(n->b, t)) {
         out.push_back(n->a);
         return;
       }
@@ -207,7 +194,7 @@ struct Generators {
     const bool base = t->kind == TypeKind::Base;
     const std::vector<const TypeNode*>& types = ctx.types;
     std::size_t vars = 0;
-    for (const TypeNode* x : types) vars += sameType(x, t) ? 1 : 0;
+    for (const TypeNode* x : types) vars += detail::sameType(x, t) ? 1 : 0;
     const bool arrow = t->kind == TypeKind::Arrow;
     const bool forAll = t->kind == TypeKind::ForAll;
     const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
@@ -216,7 +203,8 @@ struct Generators {
     if (base && i-- == 0) return Expr::Con();
     if (i < vars) {
       for (std::size_t j = types.size(), idx = 0; j-- > 0; ++idx)
-        if (sameType(types[j], t) && i-- == 0) return Expr::Var(static_cast<std::int64_t>(idx));
+        if (detail::sameType(types[j], t) && i-- == 0)
+          return Expr::Var(static_cast<std::int64_t>(idx));
     }
     if (arrow) return lamOver(p, check::splitRight(at()), k, ctx, t, 0);
     return tlamOver(p, check::splitRight(at()), k, ctx, t, 0);
@@ -330,7 +318,8 @@ struct Generators {
     std::size_t distinct = 0;
     for (std::size_t j = 0; j < cands.size(); ++j) {
       bool seen = false;
-      for (std::size_t q = 0; q < distinct && !seen; ++q) seen = sameType(cands[q], cands[j]);
+      for (std::size_t q = 0; q < distinct && !seen; ++q)
+        seen = detail::sameType(cands[q], cands[j]);
       if (!seen) cands[distinct++] = cands[j];
     }
     const TypeNode* targ = cands[check::elementsPick(check::splitLeft(r1), distinct)];

@@ -141,6 +141,21 @@ extern constinit ExprNode kBFalseNode;
 extern constinit std::array<ExprNode, kSmallIndices> kVarNodes;
 
 bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept;
+
+/// Whether two types are equal. The common cases (the same node, different summaries, leaves)
+/// are decided inline; equal types always have equal summaries.
+QUORVANE_ALWAYS_INLINE inline bool sameType(const TypeNode* x, const TypeNode* y) noexcept {
+  if (x == y) return true;
+  if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
+  switch (x->kind) {
+    case TypeKind::Base:
+    case TypeKind::TBool: return true;
+    case TypeKind::TVar: return x->index == y->index;
+    case TypeKind::Arrow:
+    case TypeKind::ForAll: return typeEqual(x, y);
+  }
+  return false;
+}
 bool exprEqual(const ExprNode* x, const ExprNode* y) noexcept;
 std::strong_ordering typeCompare(const TypeNode* x, const TypeNode* y) noexcept;
 std::strong_ordering exprCompare(const ExprNode* x, const ExprNode* y) noexcept;
@@ -210,7 +225,7 @@ class BasicType {
   bool same(const BasicType& o) const noexcept { return n_ == o.n_; }
 
   friend bool operator==(const BasicType& x, const BasicType& y) noexcept {
-    return x.n_ == y.n_ || detail::typeEqual(x.n_, y.n_);
+    return detail::sameType(x.n_, y.n_);
   }
   friend std::strong_ordering operator<=>(const BasicType& x, const BasicType& y) noexcept {
     return detail::typeCompare(x.n_, y.n_);
