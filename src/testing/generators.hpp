@@ -41,22 +41,26 @@ struct Generators {
       return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
     }
     const std::size_t i = check::oneofIndex(g, 3);
-    // The pick runs at the right half of g, made only for a pick that draws: with no type
-    // variable in scope the size-0 alternative is Base without a draw.
-    if (i == 0) return k > 0 ? arbType(check::splitRight(g), k, 0) : Type::Base();
+    // The pick runs at the right half of g.
+    if (i == 0) return arbTypeAt([g] { return check::splitRight(g); }, k, 0);
     const SMGen h = check::splitRight(g);
     switch (i) {
       case 1: {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
         Type a = arbType(check::splitLeft(h), k, n / 6);
-        // With no type variable in scope a size-0 result is Base without a draw, so the
-        // right half of h is made only when b draws.
-        Type b = n / 4 <= 0 && k <= 0 ? Type::Base()
-                                      : arbType(check::splitLeft(check::splitRight(h)), k, n / 4);
+        Type b = arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
         return Type::Arrow(std::move(a), std::move(b));
       }
       default: return Type::ForAll(arbType(h, calculus::core::inc(k), n - 1));
     }
+  }
+
+  // arbType at the state that at() makes, made only for a draw that needs it: with no type
+  // variable in scope, size 0 gives Base without a draw.
+  template <class At>
+  static Type arbTypeAt(At at, std::int64_t k, std::int64_t n) {
+    if (n <= 0 && k <= 0) return Type::Base();
+    return arbType(at(), k, n);
   }
 
   // Every node records whether a TVar occurs in it.
@@ -267,9 +271,10 @@ struct Generators {
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
                          std::int64_t n) {
+    // Negative sizes draw as size 0.
     if (n <= 0)
       return arbExpr0(
-          p, [g] { return g; }, k, ctx, t);  // negative sizes as 0
+          p, [g] { return g; }, k, ctx, t);
     // The weighted alternatives, in order: size 0, Lam (arrow goals), TLam (ForAll goals),
     // application, type application.
     enum Entry { Size0, LamE, TLamE, AppE, TAppE };
@@ -301,6 +306,14 @@ struct Generators {
     return std::nullopt;
   }
 
+  // arbExpr at the state that at() makes, made only for a draw that needs it (see arbExpr0).
+  template <class P, class At>
+  static OptExpr arbExprAt(const P& p, At at, std::int64_t k, Context& ctx, const TypeNode* t,
+                           std::int64_t n) {
+    if (n <= 0) return arbExpr0(p, at, k, ctx, t);  // negative sizes as 0
+    return arbExpr(p, at(), k, ctx, t, n);
+  }
+
   // do fresh <- arbType k 10; targ <- elements (nub (zandrel ctx t ++ [fresh]));
   //    f <- arb (targ :-> t) (n div 2); a <- arb targ (n div 2); return (f :@: a)
   template <class P>
@@ -327,10 +340,8 @@ struct Generators {
     const Type goal = Type::Arrow(Type::borrow(targ), Type::borrow(t));
     OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, goal.node(), n / 2);
     if (!f) return std::nullopt;
-    // The argument's state is made only when its draw needs it.
-    auto argumentState = [r2] { return check::splitLeft(check::splitRight(r2)); };
-    OptExpr a = n / 2 <= 0 ? arbExpr0(p, argumentState, k, ctx, targ)
-                           : arbExpr(p, argumentState(), k, ctx, targ, n / 2);
+    OptExpr a = arbExprAt(
+        p, [r2] { return check::splitLeft(check::splitRight(r2)); }, k, ctx, targ, n / 2);
     if (!a) return std::nullopt;
     return Expr::Apply(std::move(*f), std::move(*a));
   }
