@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wrapping.hpp"
 #include "quorvane/calculus/term.hpp"
 #include "quorvane/mutant.hpp"
 #include "quorvane/platform/deadline.hpp"
@@ -62,12 +63,8 @@ using detail::TypeNode;
 namespace stack = platform::stack;
 
 // De Bruijn arithmetic wraps around in two's complement.
-inline std::int64_t inc(std::int64_t x) noexcept {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) + 1u);
-}
-inline std::int64_t dec(std::int64_t x) noexcept {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(x) - 1u);
-}
+inline std::int64_t inc(std::int64_t x) noexcept { return platform::wrapAdd(x, 1); }
+inline std::int64_t dec(std::int64_t x) noexcept { return platform::wrapSub(x, 1); }
 
 // x after k shifts by one with cut-off c: each adds one with wrap-around, and a value that
 // has wrapped below the cut-off stays there. So k shifts add k, or end at INT64_MIN once they
@@ -723,9 +720,7 @@ struct Calc {
     return 1;
   }
 
-  static std::int64_t add(std::int64_t a, std::int64_t b) {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-  }
+  static std::int64_t add(std::int64_t a, std::int64_t b) { return platform::wrapAdd(a, b); }
 
   // ----- printer --------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/wrapping.hpp"
 #include "report.hpp"
 #include "terminal.hpp"
 
@@ -13,15 +14,10 @@ namespace quorvane::check {
 namespace {
 
 // QuickCheck's sizes are computed in Haskell's Int: 64-bit two's complement that wraps, with
-// `div` and `mod` rounding towards minus infinity. These helpers compute exactly that, through
-// unsigned arithmetic, and raise GHC's two arithmetic errors where GHC raises them.
-std::int64_t wrapAdd(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-
-std::int64_t wrapMul(std::int64_t a, std::int64_t b) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
+// `div` and `mod` rounding towards minus infinity. hsDiv and hsMod compute exactly those and
+// raise GHC's two arithmetic errors where GHC raises them.
+using platform::wrapAdd;
+using platform::wrapMul;
 
 std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
   if (a >= 0 && b > 0) return a / b;  // the runner's usual case, where nothing is rounded

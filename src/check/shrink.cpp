@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/wrapping.hpp"
+
 namespace quorvane::check {
 
 namespace {
 
 // |a| < |b| without computing a magnitude, so that minBound does not overflow.
 bool smallerMagnitude(std::int64_t a, std::int64_t b) {
-  const auto sum =
-      static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+  const std::int64_t sum = platform::wrapAdd(a, b);
   if (a >= 0 && b >= 0) return a < b;
   if (a < 0 && b < 0) return a > b;
   if (a >= 0) return sum < 0;
