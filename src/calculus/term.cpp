@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calculus/drafts.hpp"
 #include "quorvane/platform/stack.hpp"
 
 namespace quorvane::calculus::detail {
@@ -492,7 +493,222 @@ ExprNode* newExpr() { return static_cast<ExprNode*>(newBlock<sizeof(ExprNode)>()
 const ExprNode* ex(const void* p) { return static_cast<const ExprNode*>(p); }
 const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
 
+// ----- drafts ---------------------------------------------------------------------------------
+
 }  // namespace
+
+// The nodes of an open draft scope: carved one after the other from chunks that are kept from
+// one scope to the next, with the counted nodes that drafts hold references to.
+struct Region {
+  static constexpr std::size_t kChunkBytes = 64 * 1024;
+  static constexpr std::size_t kChunksKept = 4;  // at most 256 KiB stay with the thread
+
+  std::vector<void*> chunks;
+  std::size_t inUse = 0;  // chunks[0, inUse) hold drafts
+  std::vector<const TypeNode*> keptTypes;
+  std::vector<const ExprNode*> keptExprs;
+#if defined(__SANITIZE_ADDRESS__)
+  // Each draft is its own allocation, so that a draft used after its scope is reported.
+  std::vector<void*> blocks;
+#endif
+
+  template <std::size_t Size>
+  QUORVANE_ALWAYS_INLINE void* take() {
+#if defined(__SANITIZE_ADDRESS__)
+    blocks.reserve(blocks.size() + 1);
+    void* b = ::operator new(Size);
+    blocks.push_back(b);
+    return b;
+#else
+    DraftCursor& d = draftThread.cursor;
+    if (static_cast<std::size_t>(d.end - d.cur) >= Size) [[likely]] {
+      void* b = d.cur;
+      d.cur += Size;
+      return b;
+    }
+    return grow(Size);
+#endif
+  }
+  [[gnu::noinline]] void* grow(std::size_t size) {
+    if (inUse == chunks.size()) {
+      chunks.reserve(chunks.size() + 1);
+      void* c = std::malloc(kChunkBytes);
+      if (c == nullptr) throw std::bad_alloc();
+      chunks.push_back(c);
+    }
+    char* b = static_cast<char*>(chunks[inUse++]);
+    draftThread.cursor = DraftCursor{b + size, b + kChunkBytes};
+    return b;
+  }
+  TypeNode* type() { return static_cast<TypeNode*>(take<sizeof(TypeNode)>()); }
+  ExprNode* expr() { return static_cast<ExprNode*>(take<sizeof(ExprNode)>()); }
+
+  // A counted child given to a draft: its reference is dropped when the scope closes. Children
+  // are nearly always drafts or static nodes, whose counts are at kDraft or above.
+  QUORVANE_ALWAYS_INLINE void adopt(const TypeNode* c) {
+    if (count(c).load(std::memory_order_relaxed) < kDraft) [[unlikely]]
+      keepType(c);
+  }
+  QUORVANE_ALWAYS_INLINE void adopt(const ExprNode* c) {
+    if (count(c).load(std::memory_order_relaxed) < kDraft) [[unlikely]]
+      keepExpr(c);
+  }
+  QUORVANE_ALWAYS_INLINE void adoptChild(const void* c, bool type) {
+    if (c == nullptr) return;
+    if (type)
+      adopt(static_cast<const TypeNode*>(c));
+    else
+      adopt(static_cast<const ExprNode*>(c));
+  }
+  [[gnu::noinline]] void keepType(const TypeNode* c) { keptTypes.push_back(c); }
+  [[gnu::noinline]] void keepExpr(const ExprNode* c) { keptExprs.push_back(c); }
+  // Forgets every draft; called with no scope open, so that the references dropped here free
+  // counted nodes as usual.
+  void reset() noexcept {
+    for (const TypeNode* t : keptTypes) release(t);
+    for (const ExprNode* e : keptExprs) release(e);
+    keptTypes.clear();
+    keptExprs.clear();
+#if defined(__SANITIZE_ADDRESS__)
+    for (void* b : blocks) ::operator delete(b);
+    blocks.clear();
+#endif
+    while (chunks.size() > kChunksKept) {
+      std::free(chunks.back());
+      chunks.pop_back();
+    }
+    inUse = 0;
+  }
+  // The cursor of a scope that opens: the first chunk, without a call for its first node.
+  DraftCursor start() noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    return DraftCursor{nullptr, nullptr};
+#else
+    if (chunks.empty()) return DraftCursor{nullptr, nullptr};
+    inUse = 1;
+    char* b = static_cast<char*>(chunks[0]);
+    return DraftCursor{b, b + kChunkBytes};
+#endif
+  }
+  ~Region();
+};
+
+constinit thread_local DraftThread draftThread{DraftCursor{nullptr, nullptr}, nullptr, nullptr,
+                                               false};
+Region::~Region() {
+  reset();
+  for (void* c : chunks) std::free(c);
+  draftThread.gone = true;
+}
+
+namespace {
+thread_local Region threadRegion;
+
+// The counted copy of a draft: a node that is not a draft is shared, and a draft that is not a leaf
+// is copied once: its copy is recorded in its index, which only leaves use. children(c) puts the
+// copies of the children into c and holds their references until block() has allocated.
+template <class Node, class Children>
+const Node* keepNode(const Node* d, bool leaf, Node* (*block)(), Children children) {
+  if (count(d).load(std::memory_order_relaxed) != kDraft) return retained(d);
+  if (!leaf && d->index != 0)
+    return retained(reinterpret_cast<const Node*>(static_cast<std::uintptr_t>(d->index)));
+  Node c = *d;
+  c.rc = 1;
+  auto held = children(c);
+  Node* n = block();
+  held.give();
+  *n = c;
+  if (!leaf)
+    const_cast<Node*>(d)->index = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(n));
+  return n;
+}
+
+// The children's references of a copy under way.
+struct Held {
+  Owned<TypeNode> type, type2;
+  Owned<ExprNode> p0, p1, p2;
+  void give() noexcept { type.give(), type2.give(), p0.give(), p1.give(), p2.give(); }
+};
+
+const ExprNode* keepExpr(const ExprNode* e);
+
+const TypeNode* keepType(const TypeNode* t) {
+  if (stack::low()) return stack::onFresh([&] { return keepType(t); });
+  return keepNode(t, t->kind == TypeKind::TVar, newType, [t](TypeNode& c) {
+    Held h;
+    if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll)
+      c.a = (h.type = Owned(keepType(t->a))).get();
+    if (t->kind == TypeKind::Arrow) c.b = (h.type2 = Owned(keepType(t->b))).get();
+    return h;
+  });
+}
+
+const ExprNode* keepExpr(const ExprNode* e) {
+  if (stack::low()) return stack::onFresh([&] { return keepExpr(e); });
+  return keepNode(e, e->kind == ExprKind::Var, newExpr, [e](ExprNode& c) {
+    Held h;
+    switch (e->kind) {
+      case ExprKind::Lam:
+        c.p0 = (h.type = Owned(keepType(ty(e->p0)))).get();
+        c.p1 = (h.p1 = Owned(keepExpr(ex(e->p1)))).get();
+        break;
+      case ExprKind::Cond: c.p2 = (h.p2 = Owned(keepExpr(ex(e->p2)))).get(); [[fallthrough]];
+      case ExprKind::Apply:
+        c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get();
+        c.p1 = (h.p1 = Owned(keepExpr(ex(e->p1)))).get();
+        break;
+      case ExprKind::TLam: c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get(); break;
+      case ExprKind::TApp:
+        c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get();
+        c.p1 = (h.type = Owned(keepType(ty(e->p1)))).get();
+        break;
+      default: break;
+    }
+    return h;
+  });
+}
+
+// Copies with the scope's region set aside, so that the copies are counted nodes.
+template <class Node, class F>
+const Node* keepOutside(F copy, const Node* n) {
+  struct Restore {
+    Region* r = std::exchange(draftThread.region, nullptr);
+    DraftCursor d = std::exchange(draftThread.cursor, DraftCursor{nullptr, nullptr});
+    ~Restore() { draftThread.region = r, draftThread.cursor = d; }
+  } restore;
+  return copy(n);
+}
+
+}  // namespace
+
+DraftScope::DraftScope() noexcept
+    : open_(!draftThread.gone),
+      outer_(std::exchange(draftThread.region, nullptr)),
+      outerCursor_(std::exchange(draftThread.cursor, DraftCursor{nullptr, nullptr})) {
+  // A scope inside another sets the other aside and makes counted nodes, so that what it
+  // returns is counted whatever it keeps.
+  if (outer_ != nullptr) open_ = false;
+  if (!open_) return;
+  if (draftThread.made == nullptr) [[unlikely]]
+    draftThread.made = &threadRegion;
+  draftThread.region = draftThread.made;
+  draftThread.cursor = draftThread.region->start();
+}
+
+DraftScope::~DraftScope() {
+  if (open_) {
+    Region* r = std::exchange(draftThread.region, nullptr);
+    draftThread.cursor = DraftCursor{nullptr, nullptr};
+    r->reset();
+  }
+  draftThread.region = static_cast<Region*>(outer_);
+  draftThread.cursor = outerCursor_;
+}
+
+const ExprNode* DraftScope::keep(const ExprNode* e) {
+  if (!open_) return retained(e);
+  return keepOutside(keepExpr, e);
+}
 
 constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, 0, nullptr, nullptr};
 constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, false, 0, 0, nullptr, nullptr};
@@ -512,12 +728,20 @@ ExprNode* allocExpr() { return static_cast<ExprNode*>(poolAllocSlow<sizeof(ExprN
 
 const TypeNode* makeTVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
-  TypeNode* n = newType();
-  *n = TypeNode{1, TypeKind::TVar, true, freeBound(i), i, nullptr, nullptr};
+  const std::uint32_t rc = draftThread.region != nullptr ? kDraft : 1;
+  TypeNode* n = rc == kDraft ? draftThread.region->type() : newType();
+  *n = TypeNode{rc, TypeKind::TVar, true, freeBound(i), i, nullptr, nullptr};
   return n;
 }
 
 const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
+  if (Region* r = draftThread.region) {
+    TypeNode* n = r->type();
+    r->adopt(a), r->adopt(b);
+    *n = TypeNode{
+        kDraft, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a, b};
+    return n;
+  }
   TypeNode* n = newType();
   *n = TypeNode{1, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
                 b};
@@ -525,6 +749,12 @@ const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
 }
 
 const TypeNode* makeForAll(const TypeNode* b) {
+  if (Region* r = draftThread.region) {
+    TypeNode* n = r->type();
+    r->adopt(b);
+    *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+    return n;
+  }
   TypeNode* n = newType();
   *n = TypeNode{1, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
   return n;
@@ -532,8 +762,9 @@ const TypeNode* makeForAll(const TypeNode* b) {
 
 const ExprNode* makeVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
-  ExprNode* n = newExpr();
-  *n = ExprNode{1, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
+  const std::uint32_t rc = draftThread.region != nullptr ? kDraft : 1;
+  ExprNode* n = rc == kDraft ? draftThread.region->expr() : newExpr();
+  *n = ExprNode{rc, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
   return n;
 }
 
@@ -545,6 +776,14 @@ static bool hasTVarAt(const void* p) noexcept {
 }
 
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2) {
+  if (Region* r = draftThread.region) {
+    ExprNode* n = r->expr();
+    r->adoptChild(p0, k == ExprKind::Lam);
+    r->adoptChild(p1, k == ExprKind::TApp);
+    r->adoptChild(p2, false);
+    *n = ExprNode{kDraft, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), 0, p0, p1, p2};
+    return n;
+  }
   ExprNode* n = newExpr();
   *n = ExprNode{1, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), 0, p0, p1, p2};
   return n;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "calculus/drafts.hpp"
 #include "quorvane/check/gen.hpp"
 #include "testing/calculus.hpp"
 
@@ -34,11 +35,33 @@ struct Generators {
   // ----- types ----------------------------------------------------------------------------
 
   static Type arbType(SMGen g, std::int64_t k, std::int64_t n) {
+    return Type::adopt(arbTypeNode(g, k, n));
+  }
+
+  // The draws below pass the nodes they make on as owned references, so that what one level
+  // makes and the next takes over needs no counting in between.
+  using OwnedType = detail::Owned<TypeNode>;
+  using OwnedExpr = detail::Owned<detail::ExprNode>;
+
+  static const TypeNode* tvarNode(std::int64_t i) {
+    if (i >= 0 && i < detail::kSmallIndices)
+      return &detail::kTVarNodes[static_cast<std::size_t>(i)];
+    return detail::makeTVar(i);
+  }
+  static const detail::ExprNode* varNode(std::int64_t i) {
+    if (i >= 0 && i < detail::kSmallIndices) return &detail::kVarNodes[static_cast<std::size_t>(i)];
+    return detail::makeVar(i);
+  }
+
+  // A drawn type as a node whose reference the caller owns. The node is returned bare, which
+  // keeps it in a register; the one draw that holds a node while it makes another releases it
+  // when that throws.
+  static const TypeNode* arbTypeNode(SMGen g, std::int64_t k, std::int64_t n) {
     if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
       const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
       const std::size_t i = check::elementsPick(g, vars + 1);
-      return i == 0 ? Type::Base() : Type::TVar(static_cast<std::int64_t>(i - 1));
+      return i == 0 ? &detail::kBaseNode : tvarNode(static_cast<std::int64_t>(i - 1));
     }
     const std::size_t i = check::oneofIndex(g, 3);
     // The pick runs at the right half of g.
@@ -47,20 +70,21 @@ struct Generators {
     switch (i) {
       case 1: {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
-        Type a = arbType(check::splitLeft(h), k, n / 6);
-        Type b = arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
-        return Type::Arrow(std::move(a), std::move(b));
+        OwnedType a(arbTypeNode(check::splitLeft(h), k, n / 6));
+        const TypeNode* b =
+            arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
+        return detail::arrowNode(a.give(), b);
       }
-      default: return Type::ForAll(arbType(h, calculus::core::inc(k), n - 1));
+      default: return detail::forAllNode(arbTypeNode(h, calculus::core::inc(k), n - 1));
     }
   }
 
   // arbType at the state that at() makes, made only for a draw that needs it: with no type
   // variable in scope, size 0 gives Base without a draw.
   template <class At>
-  static Type arbTypeAt(At at, std::int64_t k, std::int64_t n) {
-    if (n <= 0 && k <= 0) return Type::Base();
-    return arbType(at(), k, n);
+  static const TypeNode* arbTypeAt(At at, std::int64_t k, std::int64_t n) {
+    if (n <= 0 && k <= 0) return &detail::kBaseNode;
+    return arbTypeNode(at(), k, n);
   }
 
   // Every node records whether a TVar occurs in it.
@@ -139,8 +163,9 @@ struct Generators {
   //
   // The term generators read types through borrowed node pointers: every type they look at
   // is owned by the caller's goal, by a context entry of an enclosing level or by a local of
-  // an enclosing frame, all of which outlive the draw below them. Only what goes into the
-  // result is counted.
+  // an enclosing frame, all of which outlive the draw below them. A draw returns the node it
+  // made, whose reference the caller owns, or null when it gives no term. Each draw runs under
+  // a draft scope of its own (see kept), so that the nodes it makes and drops cost no counting.
 
   // Whether the lifting rules of P leave closed types unchanged, as the reference rules do.
   template <class P>
@@ -193,7 +218,8 @@ struct Generators {
   // The size-0 choice at the state that at() gives; it is asked for only when a draw needs
   // it, which the one-candidate and no-candidate choices never do.
   template <class P, class At>
-  static OptExpr arbExpr0(const P& p, At at, std::int64_t k, Context& ctx, const TypeNode* t) {
+  static const detail::ExprNode* arbExpr0(const P& p, At at, std::int64_t k, Context& ctx,
+                                          const TypeNode* t) {
     // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
     const bool base = t->kind == TypeKind::Base;
     const std::vector<const TypeNode*>& types = ctx.types;
@@ -202,42 +228,46 @@ struct Generators {
     const bool arrow = t->kind == TypeKind::Arrow;
     const bool forAll = t->kind == TypeKind::ForAll;
     const std::size_t total = (base ? 1 : 0) + vars + (arrow ? 1 : 0) + (forAll ? 1 : 0);
-    if (total == 0) return std::nullopt;
+    if (total == 0) return nullptr;
     std::size_t i = total == 1 ? 0 : check::oneofIndex(at(), total);
-    if (base && i-- == 0) return Expr::Con();
+    if (base && i-- == 0) return &detail::kConNode;
     if (i < vars) {
       for (std::size_t j = types.size(), idx = 0; j-- > 0; ++idx)
         if (detail::sameType(types[j], t) && i-- == 0)
-          return Expr::Var(static_cast<std::int64_t>(idx));
+          return varNode(static_cast<std::int64_t>(idx));
     }
     if (arrow) return lamOver(p, check::splitRight(at()), k, ctx, t, 0);
     return tlamOver(p, check::splitRight(at()), k, ctx, t, 0);
   }
 
+  static const detail::ExprNode* node(calculus::ExprKind kind, const void* p0, const void* p1) {
+    return detail::exprNode(kind, p0, p1);
+  }
+
   // Lam a mapped over a term of the result type with a in front of the context.
   template <class P>
-  static OptExpr lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
-                         std::int64_t n) {
+  static const detail::ExprNode* lamOver(const P& p, SMGen h, std::int64_t k, Context& ctx,
+                                         const TypeNode* t, std::int64_t n) {
     // A draw follows its goal type's binders down as deep as they go (at size 0 a function
     // goal without a matching variable has only this candidate), on fresh stack segments when
     // the goal is deep; the other recursions of the draw shrink their size.
     if (stack::low()) return stack::onFresh([&] { return lamOver(p, h, k, ctx, t, n); });
     ctx.push(t->a);
-    OptExpr b = arbExpr(p, h, k, ctx, t->b, n);
+    const detail::ExprNode* b = arbExpr(p, h, k, ctx, t->b, n);
     ctx.pop();
-    if (!b) return std::nullopt;
-    return Expr::Lam(Type::borrow(t->a), std::move(*b));
+    if (b == nullptr) return nullptr;
+    return node(calculus::ExprKind::Lam, detail::retained(t->a), b);
   }
 
   // TLam mapped over a term of the body type with one more type variable in scope.
   template <class P>
-  static OptExpr tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx, const TypeNode* t,
-                          std::int64_t n) {
+  static const detail::ExprNode* tlamOver(const P& p, SMGen h, std::int64_t k, Context& ctx,
+                                          const TypeNode* t, std::int64_t n) {
     if (stack::low()) return stack::onFresh([&] { return tlamOver(p, h, k, ctx, t, n); });
     if (ctx.open == 0) {
-      OptExpr b = arbExpr(p, h, calculus::core::inc(k), ctx, t->a, n);
-      if (!b) return std::nullopt;
-      return Expr::TLam(std::move(*b));
+      const detail::ExprNode* b = arbExpr(p, h, calculus::core::inc(k), ctx, t->a, n);
+      if (b == nullptr) return nullptr;
+      return node(calculus::ExprKind::TLam, b, nullptr);
     }
     // The lifted context and the lifted types it points to come from a per-thread stock, so
     // that their storage is reused; entries that a lift keeps are shared unlifted.
@@ -260,17 +290,17 @@ struct Generators {
       lifted.owned.push_back(C::liftType(p, 0, x));
       lifted.ctx.push(lifted.owned.back().node());
     }
-    OptExpr b = arbExpr(p, h, calculus::core::inc(k), lifted.ctx, t->a, n);
+    OwnedExpr b(arbExpr(p, h, calculus::core::inc(k), lifted.ctx, t->a, n));
     lifted.ctx.reset(true);
     lifted.owned.clear();
     stock.push_back(std::move(lifted));
-    if (!b) return std::nullopt;
-    return Expr::TLam(std::move(*b));
+    if (!b) return nullptr;
+    return node(calculus::ExprKind::TLam, b.give(), nullptr);
   }
 
   template <class P>
-  static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
-                         std::int64_t n) {
+  static const detail::ExprNode* arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx,
+                                         const TypeNode* t, std::int64_t n) {
     // Negative sizes draw as size 0.
     if (n <= 0)
       return arbExpr0(
@@ -291,7 +321,19 @@ struct Generators {
     const Weights weights = arrow    ? Weights(arrowWeights)
                             : forAll ? Weights(forAllWeights)
                                      : Weights(otherWeights);
-    const std::size_t i = check::frequencyIndex(g, weights);
+    // The tables' totals, fixed when they are compiled.
+    static constexpr auto sum = [](const auto& w) {
+      std::int64_t total = 0;
+      for (const std::int64_t x : w) total += x;
+      return total;
+    };
+    static constexpr std::int64_t arrowTotal = sum(arrowWeights);
+    static constexpr std::int64_t forAllTotal = sum(forAllWeights);
+    static constexpr std::int64_t otherTotal = sum(otherWeights);
+    const std::size_t i = check::frequencyIndexOf(g, weights,
+                                                  arrow    ? arrowTotal
+                                                  : forAll ? forAllTotal
+                                                           : otherTotal);
     if (entries[i] == Size0)
       return arbExpr0(
           p, [g] { return check::splitRight(g); }, k, ctx, t);
@@ -303,13 +345,13 @@ struct Generators {
       case AppE: return application(p, h, k, ctx, t, n);
       case TAppE: return typeApplication(p, h, k, ctx, t, n);
     }
-    return std::nullopt;
+    return nullptr;
   }
 
   // arbExpr at the state that at() makes, made only for a draw that needs it (see arbExpr0).
   template <class P, class At>
-  static OptExpr arbExprAt(const P& p, At at, std::int64_t k, Context& ctx, const TypeNode* t,
-                           std::int64_t n) {
+  static const detail::ExprNode* arbExprAt(const P& p, At at, std::int64_t k, Context& ctx,
+                                           const TypeNode* t, std::int64_t n) {
     if (n <= 0) return arbExpr0(p, at, k, ctx, t);  // negative sizes as 0
     return arbExpr(p, at(), k, ctx, t, n);
   }
@@ -317,17 +359,17 @@ struct Generators {
   // do fresh <- arbType k 10; targ <- elements (nub (zandrel ctx t ++ [fresh]));
   //    f <- arb (targ :-> t) (n div 2); a <- arb targ (n div 2); return (f :@: a)
   template <class P>
-  static OptExpr application(const P& p, SMGen g, std::int64_t k, Context& ctx, const TypeNode* t,
-                             std::int64_t n) {
+  static const detail::ExprNode* application(const P& p, SMGen g, std::int64_t k, Context& ctx,
+                                             const TypeNode* t, std::int64_t n) {
     const SMGen r1 = check::splitRight(g);
     const SMGen r2 = check::splitRight(r1);
-    const Type fresh = arbType(check::splitLeft(g), k, 10);
+    const OwnedType fresh(arbTypeNode(check::splitLeft(g), k, 10));
     // The candidates live only until one is chosen, before any recursion, so one buffer per
     // thread serves every level.
     thread_local std::vector<const TypeNode*> cands;
     cands.clear();
     for (std::size_t j = ctx.types.size(); j-- > 0;) zandrelOne(ctx.types[j], t, cands);
-    cands.push_back(fresh.node());
+    cands.push_back(fresh.get());
     std::size_t distinct = 0;
     for (std::size_t j = 0; j < cands.size(); ++j) {
       bool seen = false;
@@ -337,46 +379,55 @@ struct Generators {
     }
     const TypeNode* targ = cands[check::elementsPick(check::splitLeft(r1), distinct)];
     cands.clear();
-    const Type goal = Type::Arrow(Type::borrow(targ), Type::borrow(t));
-    OptExpr f = arbExpr(p, check::splitLeft(r2), k, ctx, goal.node(), n / 2);
-    if (!f) return std::nullopt;
-    OptExpr a = arbExprAt(
+    const OwnedType goal(detail::arrowNode(detail::retained(targ), detail::retained(t)));
+    OwnedExpr f(arbExpr(p, check::splitLeft(r2), k, ctx, goal.get(), n / 2));
+    if (!f) return nullptr;
+    const detail::ExprNode* a = arbExprAt(
         p, [r2] { return check::splitLeft(check::splitRight(r2)); }, k, ctx, targ, n / 2);
-    if (!a) return std::nullopt;
-    return Expr::Apply(std::move(*f), std::move(*a));
+    if (a == nullptr) return nullptr;
+    return node(calculus::ExprKind::Apply, f.give(), a);
   }
 
   // do (t1, tsub) <- genT1T2 t; e <- arb (ForAll t1) (n - 1); return (TApp e tsub)
   template <class P>
-  static OptExpr typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
-                                 const TypeNode* t, std::int64_t n) {
+  static const detail::ExprNode* typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
+                                                 const TypeNode* t, std::int64_t n) {
     auto pair = genT1T2(check::splitLeft(g), Type::borrow(t));
-    if (!pair) return std::nullopt;
-    OptExpr e =
+    if (!pair) return nullptr;
+    const detail::ExprNode* e =
         arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, pair->first.node(), n - 1);
+    if (e == nullptr) return nullptr;
+    return node(calculus::ExprKind::TApp, e, pair->second.take());
+  }
+
+  // The nodes of a draw are drafts (see DraftScope): what the draw returns is kept as counted
+  // nodes, the rest goes with the scope.
+  static OptExpr kept(detail::DraftScope& drafts, const OwnedExpr& e) {
     if (!e) return std::nullopt;
-    return Expr::TApp(std::move(*e), std::move(pair->second));
+    return Expr::adopt(drafts.keep(e.get()));
   }
 
   // A term of type t in a context given as a list with the type of Var 0 at the back.
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, const std::vector<Type>& ctxBack,
                          const Type& t, std::int64_t n) {
+    detail::DraftScope drafts;
     Context ctx;
     ctx.reset(liftKeepsClosed(p));
     for (const Type& x : ctxBack) ctx.push(x.node());
-    return arbExpr(p, g, k, ctx, t.node(), n);
+    return kept(drafts, OwnedExpr(arbExpr(p, g, k, ctx, t.node(), n)));
   }
 
   // do t <- arbType 0 n; arbExpr 0 [] t n
   template <class P>
   static OptExpr genExpr(const P& p, SMGen g, std::int64_t n) {
+    detail::DraftScope drafts;
     const auto [l, r] = check::splitSMGen(g);
-    const Type t = arbType(l, 0, n);
+    const OwnedType t(arbTypeNode(l, 0, n));
     // The context grows and shrinks in place during the draw; one per thread keeps its storage.
     thread_local Context ctx;
     ctx.reset(liftKeepsClosed(p));
-    return arbExpr(p, r, 0, ctx, t.node(), n);
+    return kept(drafts, OwnedExpr(arbExpr(p, r, 0, ctx, t.get(), n)));
   }
 };
 

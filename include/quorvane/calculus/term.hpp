@@ -8,7 +8,8 @@
 // A handle (BasicType<Tag>, BasicExpr<Tag>) is one pointer, never null, and cheap to copy.
 // The Tag makes the reference calculus and the mutant calculus distinct C++ types that
 // share one node representation. Nullary alternatives and small indices are static nodes
-// that are never counted; every other node is pooled and released without recursion.
+// that are never counted; every other node is pooled and released without recursion, or, made
+// under a draft scope, is a draft that goes with its scope.
 
 #include <array>
 #include <atomic>
@@ -48,6 +49,8 @@ namespace detail {
 
 /// Reference count of a static node: never incremented, decremented or freed.
 inline constexpr std::uint32_t kImmortal = 0xffffffffu;
+/// Reference count of a draft node (see DraftScope): never counted, freed with its scope.
+inline constexpr std::uint32_t kDraft = 0xfffffffeu;
 /// Indices 0..kSmallIndices-1 of Var and TVar are static nodes.
 inline constexpr std::int64_t kSmallIndices = 64;
 
@@ -104,9 +107,10 @@ template <class Node>
 QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
   return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
 }
+// Static and draft nodes are never counted.
 template <class Node>
 QUORVANE_ALWAYS_INLINE inline bool immortal(const Node* n) noexcept {
-  return count(n).load(std::memory_order_relaxed) == kImmortal;
+  return count(n).load(std::memory_order_relaxed) >= kDraft;
 }
 
 QUORVANE_ALWAYS_INLINE inline void retain(const TypeNode* n) noexcept {
@@ -121,7 +125,7 @@ QUORVANE_ALWAYS_INLINE inline void retain(const ExprNode* n) noexcept {
 template <class Node>
 QUORVANE_ALWAYS_INLINE inline bool dropLast(const Node* n) noexcept {
   const std::uint32_t c = count(n).load(std::memory_order_acquire);
-  if (c == kImmortal) return false;
+  if (c >= kDraft) return false;
   return c == 1 || count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
@@ -166,6 +170,77 @@ const TypeNode* makeForAll(const TypeNode* b);                    // takes owner
 const ExprNode* makeVar(std::int64_t i);
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1,
                          const void* p2);  // owns children
+
+/// A reference to a node that its holder owns, or none. Unlike a handle it may be empty, which
+/// a draw uses for "no value", and an emptied one needs no release: code that moves nodes
+/// from one to the next leaves nothing to do at their ends.
+template <class Node>
+class Owned {
+ public:
+  Owned() noexcept = default;
+  explicit Owned(const Node* n) noexcept : n_(n) {}
+  Owned(Owned&& o) noexcept : n_(o.n_) { o.n_ = nullptr; }
+  Owned& operator=(Owned&& o) noexcept {
+    if (this != &o) {
+      if (n_ != nullptr) release(n_);
+      n_ = o.n_;
+      o.n_ = nullptr;
+    }
+    return *this;
+  }
+  QUORVANE_ALWAYS_INLINE ~Owned() {
+    if (n_ != nullptr) release(n_);
+  }
+  explicit operator bool() const noexcept { return n_ != nullptr; }
+  const Node* get() const noexcept { return n_; }
+  /// Gives the reference up to the caller.
+  const Node* give() noexcept {
+    const Node* n = n_;
+    n_ = nullptr;
+    return n;
+  }
+
+ private:
+  const Node* n_ = nullptr;
+};
+
+/// Shares a node that someone else owns: the caller gets a reference of its own.
+template <class Node>
+QUORVANE_ALWAYS_INLINE inline const Node* retained(const Node* n) noexcept {
+  retain(n);
+  return n;
+}
+
+/// While a scope is open, the nodes that its thread makes are drafts: they come from a region
+/// of the thread's, one after the other, and are neither counted nor freed one by one; the
+/// region is emptied when the scope closes. A draw that makes and drops many nodes, most of
+/// which never reach its result, opens one, and keeps what it returns as counted nodes.
+/// A draft holds the references given to it of counted nodes until the scope closes.
+/// A scope opened while another is open on the thread sets that one aside until it closes, and
+/// makes counted nodes, as without one.
+class DraftScope;
+
+/// Where the open draft scope's next draft goes, and the end of its chunk.
+struct DraftCursor {
+  char* cur;
+  char* end;
+};
+
+class DraftScope {
+ public:
+  DraftScope() noexcept;
+  ~DraftScope();
+  DraftScope(const DraftScope&) = delete;
+  DraftScope& operator=(const DraftScope&) = delete;
+  /// The counted copy of a node made under this scope, sharing every node that is not a
+  /// draft; the caller owns its reference. Called at most once per scope.
+  const ExprNode* keep(const ExprNode* e);
+
+ private:
+  bool open_;
+  void* outer_;  // the region of the scope set aside, or null
+  DraftCursor outerCursor_;
+};
 
 /// Refuses to read a part that the alternative at hand does not have.
 [[noreturn]] void wrongAlternative(const char* part);

@@ -123,6 +123,18 @@ inline std::size_t oneofIndex(SMGen g, std::size_t n) {
 /// oneof's choice among n alternatives at state g: index from L(L(g)), the pick runs at R(g).
 inline Pick oneofPick(SMGen g, std::size_t n) { return {oneofIndex(g, n), splitRight(g)}; }
 
+/// frequency's index among weights that are known to be valid (none negative) and to add up to
+/// total, which is positive: what frequencyIndex draws, without checking the weights again.
+inline std::size_t frequencyIndexOf(SMGen g, std::span<const std::int64_t> weights,
+                                    std::int64_t total) {
+  std::int64_t i = chooseIntAt(splitLeft(g), 1, total);
+  for (std::size_t k = 0; k < weights.size(); ++k) {
+    if (i <= weights[k]) return k;
+    i -= weights[k];
+  }
+  throw std::logic_error("QuickCheck.pick used with empty list");
+}
+
 /// frequency's index among weighted alternatives at state g, drawn from L(L(g)); the pick
 /// runs at R(g).
 inline std::size_t frequencyIndex(SMGen g, std::span<const std::int64_t> weights) {
@@ -133,12 +145,7 @@ inline std::size_t frequencyIndex(SMGen g, std::span<const std::int64_t> weights
     total += static_cast<std::uint64_t>(w);
   }
   if (total == 0) throw std::invalid_argument("QuickCheck.frequency: all weights were zero");
-  std::int64_t i = chooseIntAt(splitLeft(g), 1, static_cast<std::int64_t>(total));
-  for (std::size_t k = 0; k < weights.size(); ++k) {
-    if (i <= weights[k]) return k;
-    i -= weights[k];
-  }
-  throw std::logic_error("QuickCheck.pick used with empty list");
+  return frequencyIndexOf(g, weights, static_cast<std::int64_t>(total));
 }
 
 /// frequency's weighted choice at state g: index from L(L(g)), the pick runs at R(g).

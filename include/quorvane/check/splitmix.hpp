@@ -26,14 +26,14 @@ using QCGen = SMGen;
 inline constexpr std::uint64_t goldenGamma = 0x9e3779b97f4a7c15ULL;
 
 /// MurmurHash3's 64-bit finaliser.
-constexpr std::uint64_t mix64(std::uint64_t z) noexcept {
+[[gnu::always_inline]] constexpr std::uint64_t mix64(std::uint64_t z) noexcept {
   z = (z ^ (z >> 33)) * 0xff51afd7ed558ccdULL;
   z = (z ^ (z >> 33)) * 0xc4ceb9fe1a85ec53ULL;
   return z ^ (z >> 33);
 }
 
 /// Stafford's Mix13 finaliser.
-constexpr std::uint64_t mix64variant13(std::uint64_t z) noexcept {
+[[gnu::always_inline]] constexpr std::uint64_t mix64variant13(std::uint64_t z) noexcept {
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   return z ^ (z >> 31);
@@ -52,7 +52,7 @@ inline const bool cpuHasPopcnt = [] {
 /// The number of set bits. Every split counts bits once, so this uses the CPU's instruction
 /// where there is one: a target that does not assume it gets a run-time test (std::popcount
 /// would be a library call there), and the portable count in registers otherwise.
-constexpr int popCount64(std::uint64_t x) noexcept {
+[[gnu::always_inline]] constexpr int popCount64(std::uint64_t x) noexcept {
 #if defined(__POPCNT__)
   return __builtin_popcountll(x);
 #else
@@ -71,7 +71,7 @@ constexpr int popCount64(std::uint64_t x) noexcept {
 }
 
 /// Derives an odd gamma with enough bit transitions from a word.
-constexpr std::uint64_t mixGamma(std::uint64_t z) noexcept {
+[[gnu::always_inline]] constexpr std::uint64_t mixGamma(std::uint64_t z) noexcept {
   const std::uint64_t z1 = mix64variant13(z) | 1;
   // splitmix follows the paper's text (">= 24 keeps it"), not the paper's code.
   const int n = popCount64(z1 ^ (z1 >> 1));
@@ -111,7 +111,7 @@ constexpr std::int64_t nextInt(SMGen& g) noexcept {
 }
 
 /// Splits a state into its left half (keeps the gamma) and its right half (fresh gamma).
-constexpr std::pair<SMGen, SMGen> splitSMGen(SMGen g) noexcept {
+[[gnu::always_inline]] constexpr std::pair<SMGen, SMGen> splitSMGen(SMGen g) noexcept {
   const std::uint64_t s1 = g.seed + g.gamma;
   const std::uint64_t s2 = s1 + g.gamma;
   return {SMGen{s2, g.gamma}, SMGen{mix64(s1), mixGamma(s2)}};
@@ -121,7 +121,7 @@ constexpr std::pair<SMGen, SMGen> splitSMGen(SMGen g) noexcept {
 constexpr SMGen splitLeft(SMGen g) noexcept { return {g.seed + 2 * g.gamma, g.gamma}; }
 
 /// The right half of a split.
-constexpr SMGen splitRight(SMGen g) noexcept { return splitSMGen(g).second; }
+[[gnu::always_inline]] constexpr SMGen splitRight(SMGen g) noexcept { return splitSMGen(g).second; }
 
 /// The all-ones mask covering range: all ones shifted right by clz(range), 0 for range 0.
 constexpr std::uint64_t maskCovering(std::uint64_t range) noexcept {

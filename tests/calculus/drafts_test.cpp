@@ -1,0 +1,116 @@
+// Draft scopes: the nodes a scope makes are neither counted nor freed one by one, what it
+// keeps comes out as counted nodes that outlive it, and the counted nodes it was given are
+// back at their own counts when it closes.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "quorvane/check/splitmix.hpp"
+#include "quorvane/system_f.hpp"
+#include "quorvane/system_f_gen.hpp"
+
+namespace quorvane::tests {
+namespace {
+
+using SystemF::Expr;
+using SystemF::Type;
+namespace detail = calculus::detail;
+
+std::uint32_t countOf(const Type& t) { return detail::count(t.node()).load(); }
+std::uint32_t countOf(const Expr& e) { return detail::count(e.node()).load(); }
+
+TEST(Drafts, KeptNodesAreCountedCopiesThatOutliveTheScope) {
+  const Type outside = Type::Arrow(Type::TVar(100), Type::Base());  // a counted node
+  std::optional<Expr> kept;
+  {
+    detail::DraftScope drafts;
+    // Two annotations share one draft type, and both share the counted one given in.
+    const Type shared = Type::ForAll(Type::Arrow(Type::TVar(70), outside));
+    const Expr e = Expr::Apply(Expr::Lam(shared, Expr::Var(90)),
+                               Expr::TApp(Expr::TLam(Expr::Lam(shared, Expr::Con())), outside));
+    EXPECT_EQ(countOf(shared), detail::kDraft);
+    EXPECT_EQ(countOf(e), detail::kDraft);
+    kept = Expr::adopt(drafts.keep(e.node()));
+    EXPECT_EQ(*kept, e);
+  }
+  EXPECT_EQ(show(*kept),
+            "(lam forall 70->100->(). 90) ((Lam. lam forall 70->100->(). #) [100->()])");
+  EXPECT_EQ(countOf(*kept), 1u);
+  {
+    // The shared draft was copied once, and the counted node was shared, not copied.
+    const Type first = kept->function().annotation();
+    const Type second = kept->argument().term().body().annotation();
+    EXPECT_TRUE(first.same(second));
+    EXPECT_TRUE(first.body().result().same(outside));
+    EXPECT_TRUE(kept->argument().typeArgument().same(outside));
+  }
+  kept.reset();
+  EXPECT_EQ(countOf(outside), 1u);
+}
+
+TEST(Drafts, CountedNodesGivenToDraftsAreReleasedWhenTheScopeCloses) {
+  const Type t = Type::Arrow(Type::TVar(100), Type::TVar(200));
+  const Expr e = Expr::Lam(t, Expr::Var(80));
+  {
+    detail::DraftScope drafts;
+    for (int i = 0; i < 1000; ++i) {
+      const Expr d = Expr::Apply(e, Expr::TApp(e, Type::ForAll(t)));
+      EXPECT_EQ(countOf(d), detail::kDraft);
+    }
+    EXPECT_GT(countOf(e), 1000u);
+  }
+  EXPECT_EQ(countOf(t), 2u);  // t and e's annotation
+  EXPECT_EQ(countOf(e), 1u);
+}
+
+TEST(Drafts, AScopeInsideAnotherMakesCountedNodes) {
+  detail::DraftScope outer;
+  std::optional<Expr> inner;
+  {
+    detail::DraftScope drafts;
+    const Expr e = Expr::TLam(Expr::Var(100));
+    EXPECT_EQ(countOf(e), 1u);
+    inner = Expr::adopt(drafts.keep(e.node()));
+  }
+  EXPECT_EQ(countOf(*inner), 1u);
+  EXPECT_EQ(countOf(Expr::TLam(Expr::Var(100))), detail::kDraft);
+}
+
+// The generators draw under a scope of their own: what they return is counted, equal to what
+// they drew, and the user's context and goal come back at their own counts, on every thread.
+TEST(Drafts, GeneratedTermsAreCountedAndLeaveTheirInputsAsTheyWere) {
+  const std::vector<Type> ctx{Type::Arrow(Type::TVar(0), Type::Base()),
+                              Type::Arrow(Type::TVar(0), Type::TVar(0))};
+  const Type goal =
+      Type::Arrow(Type::TVar(0), Type::ForAll(Type::Arrow(Type::TVar(1), Type::Base())));
+  auto run = [&](std::uint64_t from) {
+    std::int64_t terms = 0;
+    for (std::uint64_t i = from; i < from + 400; ++i) {
+      const check::SMGen g = check::mkSMGen(i);
+      const auto e = SystemFGen::arb(1, ctx, goal, 20)(g, 0);
+      if (e) {
+        ++terms;
+        EXPECT_EQ(countOf(*e), 1u);
+        EXPECT_EQ(SystemF::typeOf_(1, ctx, *e), std::optional(goal)) << show(*e);
+        EXPECT_EQ(e, SystemFGen::arb(1, ctx, goal, 20)(g, 0));
+      }
+      const auto f = SystemFGen::genExpr()(g, 30);
+      if (f) {
+        EXPECT_NE(countOf(*f), detail::kDraft);
+      }
+    }
+    EXPECT_GT(terms, 40);
+  };
+  std::vector<std::thread> threads;
+  for (std::uint64_t k = 0; k < 4; ++k) threads.emplace_back(run, k * 400);
+  for (auto& t : threads) t.join();
+  for (const Type& t : ctx) EXPECT_EQ(countOf(t), 1u);
+  EXPECT_EQ(countOf(goal), 1u);
+}
+
+}  // namespace
+}  // namespace quorvane::tests
