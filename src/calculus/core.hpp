@@ -387,66 +387,75 @@ struct Calc {
   // The context holds the type of Var 0 at its back.
   using Context = std::vector<Bound>;
 
-  static std::optional<Type> typeOf(std::int64_t n, Context& ctx, const ExprNode* e) {
-    if (stack::low()) return stack::onFresh([&] { return typeOf(n, ctx, e); });
+  // The type of e as a node whose reference the caller owns, or null when e is ill-typed.
+  static const TypeNode* typeNode(std::int64_t n, Context& ctx, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return typeNode(n, ctx, e); });
+    using Owned = detail::Owned<TypeNode>;
     switch (e->kind) {
-      case ExprKind::Con: return Type::Base();
+      case ExprKind::Con: return &detail::kBaseNode;
       case ExprKind::BTrue:
-      case ExprKind::BFalse: return Type::TBool();
+      case ExprKind::BFalse: return &detail::kTBoolNode;
       case ExprKind::Var: {
         const std::int64_t x = e->index;
-        if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return std::nullopt;
+        if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return nullptr;
         Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
         const std::uint64_t tlams =
             static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
-        if (tlams == 0) return b.type;
+        if (tlams == 0) return detail::retained(b.type.node());
         if (b.shiftedBy != tlams) {
           b.shifted = liftType(NoFaults{}, 0, b.type.node(), tlams);
           b.shiftedBy = tlams;
         }
-        return b.shifted;
+        return detail::retained(b.shifted.node());
       }
       case ExprKind::Lam: {
-        if (!wellFormedType(n, ty(e->p0))) return std::nullopt;
+        if (!wellFormedType(n, ty(e->p0))) return nullptr;
         ctx.push_back(Bound{Ty(e->p0), n});
-        std::optional<Type> r = typeOf(n, ctx, ex(e->p1));
+        const TypeNode* r = typeNode(n, ctx, ex(e->p1));
         ctx.pop_back();
-        if (!r) return std::nullopt;
-        return Type::Arrow(Ty(e->p0), std::move(*r));
+        if (r == nullptr) return nullptr;
+        return detail::makeArrow(detail::retained(ty(e->p0)), r);
       }
       case ExprKind::Apply: {
-        std::optional<Type> tf = typeOf(n, ctx, ex(e->p0));
-        if (!tf) return std::nullopt;
-        std::optional<Type> ta = typeOf(n, ctx, ex(e->p1));
-        if (!ta) return std::nullopt;
-        if (tf->kind() != TypeKind::Arrow || !detail::sameType(tf->node()->a, ta->node()))
-          return std::nullopt;
-        return T(tf->node()->b);
+        const Owned tf(typeNode(n, ctx, ex(e->p0)));
+        if (!tf) return nullptr;
+        const Owned ta(typeNode(n, ctx, ex(e->p1)));
+        if (!ta) return nullptr;
+        if (tf.get()->kind != TypeKind::Arrow || !detail::sameType(tf.get()->a, ta.get()))
+          return nullptr;
+        return detail::retained(tf.get()->b);
       }
       case ExprKind::Cond: {
-        std::optional<Type> tc = typeOf(n, ctx, ex(e->p0));
-        if (!tc) return std::nullopt;
-        std::optional<Type> tt = typeOf(n, ctx, ex(e->p1));
-        if (!tt) return std::nullopt;
-        std::optional<Type> tu = typeOf(n, ctx, ex(e->p2));
-        if (!tu) return std::nullopt;
-        if (tc->kind() != TypeKind::TBool || *tt != *tu) return std::nullopt;
-        return tt;
+        const Owned tc(typeNode(n, ctx, ex(e->p0)));
+        if (!tc) return nullptr;
+        Owned tt(typeNode(n, ctx, ex(e->p1)));
+        if (!tt) return nullptr;
+        const Owned tu(typeNode(n, ctx, ex(e->p2)));
+        if (!tu) return nullptr;
+        if (tc.get()->kind != TypeKind::TBool || !detail::sameType(tt.get(), tu.get()))
+          return nullptr;
+        return tt.give();
       }
       case ExprKind::TLam: {
-        std::optional<Type> r = typeOf(inc(n), ctx, ex(e->p0));
-        if (!r) return std::nullopt;
-        return Type::ForAll(std::move(*r));
+        const TypeNode* r = typeNode(inc(n), ctx, ex(e->p0));
+        if (r == nullptr) return nullptr;
+        return detail::makeForAll(r);
       }
       case ExprKind::TApp: {
-        std::optional<Type> tg = typeOf(n, ctx, ex(e->p0));
-        if (!tg) return std::nullopt;
-        if (!wellFormedType(n, ty(e->p1))) return std::nullopt;
-        if (tg->kind() != TypeKind::ForAll) return std::nullopt;
-        return substInType(NoFaults{}, 0, Ty(e->p1), tg->node()->a);
+        const Owned tg(typeNode(n, ctx, ex(e->p0)));
+        if (!tg) return nullptr;
+        if (!wellFormedType(n, ty(e->p1))) return nullptr;
+        if (tg.get()->kind != TypeKind::ForAll) return nullptr;
+        return substInType(NoFaults{}, 0, Ty(e->p1), tg.get()->a).take();
       }
     }
-    return std::nullopt;
+    return nullptr;
+  }
+
+  static std::optional<Type> typeOf(std::int64_t n, Context& ctx, const ExprNode* e) {
+    const TypeNode* t = typeNode(n, ctx, e);
+    if (t == nullptr) return std::nullopt;
+    return Type::adopt(t);
   }
 
   // The type of e with depth n and ctx, the type of Var 0 first.

@@ -44,9 +44,11 @@ QUORVANE_ALWAYS_INLINE inline Node* draftBlock() noexcept {
   return n;
 }
 
-/// makeArrow, inline for drafts.
+/// makeArrow, inline for drafts. Children made under the open scope, or static, are known to
+/// be uncounted: a caller that knows it says so and saves the test.
+template <bool childrenUncounted = false>
 QUORVANE_ALWAYS_INLINE inline const TypeNode* arrowNode(const TypeNode* a, const TypeNode* b) {
-  if (uncounted(a) && uncounted(b)) {
+  if (childrenUncounted || (uncounted(a) && uncounted(b))) {
     if (TypeNode* n = draftBlock<TypeNode>()) {
       *n = TypeNode{
           kDraft, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
@@ -58,8 +60,9 @@ QUORVANE_ALWAYS_INLINE inline const TypeNode* arrowNode(const TypeNode* a, const
 }
 
 /// makeForAll, inline for drafts.
+template <bool childUncounted = false>
 QUORVANE_ALWAYS_INLINE inline const TypeNode* forAllNode(const TypeNode* b) {
-  if (uncounted(b)) {
+  if (childUncounted || uncounted(b)) {
     if (TypeNode* n = draftBlock<TypeNode>()) {
       *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
       return n;

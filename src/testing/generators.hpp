@@ -55,7 +55,7 @@ struct Generators {
 
   // A drawn type as a node whose reference the caller owns. The node is returned bare, which
   // keeps it in a register; the one draw that holds a node while it makes another releases it
-  // when that throws.
+  // when that throws. Under a draft scope every node it makes is a draft or static.
   static const TypeNode* arbTypeNode(SMGen g, std::int64_t k, std::int64_t n) {
     if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
@@ -73,9 +73,9 @@ struct Generators {
         OwnedType a(arbTypeNode(check::splitLeft(h), k, n / 6));
         const TypeNode* b =
             arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
-        return detail::arrowNode(a.give(), b);
+        return detail::arrowNode<true>(a.give(), b);
       }
-      default: return detail::forAllNode(arbTypeNode(h, calculus::core::inc(k), n - 1));
+      default: return detail::forAllNode<true>(arbTypeNode(h, calculus::core::inc(k), n - 1));
     }
   }
 
