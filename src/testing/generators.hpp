@@ -108,15 +108,15 @@ struct Generators {
     return true;
   }
 
-  static OptType fetchSubType(SMGen g, const Type& t) {
-    if (stack::low()) return stack::onFresh([&] { return fetchSubType(g, t); });
-    const detail::TypeNode* n = t.node();
-    const std::size_t children = n->kind == TypeKind::Arrow    ? 2
-                                 : n->kind == TypeKind::ForAll ? 1
+  // The chosen part of t, borrowed from it, or null when there is none.
+  static const TypeNode* fetchSubNode(SMGen g, const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { return fetchSubNode(g, t); });
+    const std::size_t children = t->kind == TypeKind::Arrow    ? 2
+                                 : t->kind == TypeKind::ForAll ? 1
                                                                : 0;
-    const bool closed = isClosed_(0, n);
+    const bool closed = isClosed_(0, t);
     const std::size_t total = children + (closed ? 1 : 0);
-    if (total == 0) return std::nullopt;  // oneofMaybe of an empty list
+    if (total == 0) return nullptr;  // oneofMaybe of an empty list
     // The pick's state is made only for a pick that draws.
     std::size_t i = check::oneofIndex(g, total);
     if (closed) {
@@ -124,39 +124,62 @@ struct Generators {
       --i;
     }
     const SMGen h = check::splitRight(g);
-    if (n->kind == TypeKind::Arrow) return fetchSubType(h, i == 0 ? t.argument() : t.result());
-    return fetchSubType(h, t.body());
+    if (t->kind == TypeKind::Arrow) return fetchSubNode(h, i == 0 ? t->a : t->b);
+    return fetchSubNode(h, t->a);
+  }
+  static OptType fetchSubType(SMGen g, const Type& t) {
+    const TypeNode* sub = fetchSubNode(g, t.node());
+    if (sub == nullptr) return std::nullopt;
+    return Type::borrow(sub);
   }
 
-  static Type replaceSubType(SMGen g, std::int64_t n, const Type& tsub, const Type& t) {
-    if (stack::low()) return stack::onFresh([&] { return replaceSubType(g, n, tsub, t); });
-    const bool equal = tsub == t;
-    const bool arrow = t.kind() == TypeKind::Arrow;
-    const bool forAll = t.kind() == TypeKind::ForAll && t.body() == tsub;
+  // replaceSubType as a node whose reference the caller owns.
+  static const TypeNode* replaceSubNode(SMGen g, std::int64_t n, const TypeNode* tsub,
+                                        const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { return replaceSubNode(g, n, tsub, t); });
+    const bool equal = detail::sameType(tsub, t);
+    const bool arrow = t->kind == TypeKind::Arrow;
+    const bool forAll = t->kind == TypeKind::ForAll && detail::sameType(t->a, tsub);
     const std::size_t total = 1 + (equal ? 1 : 0) + (arrow ? 1 : 0) + (forAll ? 1 : 0);
     std::size_t i = check::oneofIndex(g, total);
-    if (i == 0) return t;
-    if (equal && --i == 0) return Type::TVar(n);
+    if (i == 0) return detail::retained(t);
+    if (equal && --i == 0) return tvarNode(n);
     const SMGen h = check::splitRight(g);
     if (arrow) {
       // do a <- replace a; b <- replace b; return (a :-> b)
       const auto [l, r] = check::splitSMGen(h);
-      Type a = replaceSubType(l, n, tsub, t.argument());
-      Type b = replaceSubType(check::splitLeft(r), n, tsub, t.result());
-      return Type::Arrow(std::move(a), std::move(b));
+      OwnedType a(replaceSubNode(l, n, tsub, t->a));
+      const TypeNode* b = replaceSubNode(check::splitLeft(r), n, tsub, t->b);
+      return detail::arrowNode(a.give(), b);
     }
     // do b <- replace (n + 1) body; return (ForAll b)
-    return Type::ForAll(
-        replaceSubType(check::splitLeft(h), calculus::core::inc(n), tsub, t.body()));
+    return detail::forAllNode(
+        replaceSubNode(check::splitLeft(h), calculus::core::inc(n), tsub, t->a));
+  }
+  static Type replaceSubType(SMGen g, std::int64_t n, const Type& tsub, const Type& t) {
+    return Type::adopt(replaceSubNode(g, n, tsub.node(), t.node()));
   }
 
-  static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
+  // A draw of genT1T2: ForAll t1 as an owned node, and tsub borrowed from the lifted type it
+  // was fetched from, which the draw holds; tsub is null when there is none.
+  struct T1T2 {
+    Type lifted;
+    const TypeNode* tsub = nullptr;
+    OwnedType forAllT1;
+  };
+  static T1T2 drawT1T2(SMGen g, const TypeNode* t) {
     // Lifting leaves a closed type as it is.
-    const Type a = t.node()->bound == 0 ? t : C::liftType(calculus::NoFaults{}, 0, t.node());
-    OptType tsub = fetchSubType(check::splitLeft(g), a);
-    if (!tsub) return std::nullopt;
-    Type t1 = replaceSubType(check::splitLeft(check::splitRight(g)), 0, *tsub, a);
-    return std::pair<Type, Type>(Type::ForAll(std::move(t1)), std::move(*tsub));
+    T1T2 d{t->bound == 0 ? Type::borrow(t) : C::liftType(calculus::NoFaults{}, 0, t)};
+    d.tsub = fetchSubNode(check::splitLeft(g), d.lifted.node());
+    if (d.tsub == nullptr) return d;
+    d.forAllT1 = OwnedType(detail::forAllNode(
+        replaceSubNode(check::splitLeft(check::splitRight(g)), 0, d.tsub, d.lifted.node())));
+    return d;
+  }
+  static std::optional<std::pair<Type, Type>> genT1T2(SMGen g, const Type& t) {
+    T1T2 d = drawT1T2(g, t.node());
+    if (d.tsub == nullptr) return std::nullopt;
+    return std::pair<Type, Type>(Type::adopt(d.forAllT1.give()), Type::borrow(d.tsub));
   }
 
   // ----- terms ----------------------------------------------------------------------------
@@ -392,12 +415,12 @@ struct Generators {
   template <class P>
   static const detail::ExprNode* typeApplication(const P& p, SMGen g, std::int64_t k, Context& ctx,
                                                  const TypeNode* t, std::int64_t n) {
-    auto pair = genT1T2(check::splitLeft(g), Type::borrow(t));
-    if (!pair) return nullptr;
+    const T1T2 d = drawT1T2(check::splitLeft(g), t);
+    if (d.tsub == nullptr) return nullptr;
     const detail::ExprNode* e =
-        arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, pair->first.node(), n - 1);
+        arbExpr(p, check::splitLeft(check::splitRight(g)), k, ctx, d.forAllT1.get(), n - 1);
     if (e == nullptr) return nullptr;
-    return node(calculus::ExprKind::TApp, e, pair->second.take());
+    return node(calculus::ExprKind::TApp, e, detail::retained(d.tsub));
   }
 
   // The nodes of a draw are drafts (see DraftScope): what the draw returns is kept as counted
