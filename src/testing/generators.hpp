@@ -169,7 +169,8 @@ struct Generators {
   };
   static T1T2 drawT1T2(SMGen g, const TypeNode* t) {
     // Lifting leaves a closed type as it is.
-    T1T2 d{t->bound == 0 ? Type::borrow(t) : C::liftType(calculus::NoFaults{}, 0, t)};
+    T1T2 d{t->bound == 0 ? Type::borrow(t) : C::liftType(calculus::NoFaults{}, 0, t), nullptr,
+           OwnedType()};
     d.tsub = fetchSubNode(check::splitLeft(g), d.lifted.node());
     if (d.tsub == nullptr) return d;
     d.forAllT1 = OwnedType(detail::forAllNode(
