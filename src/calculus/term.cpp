@@ -515,10 +515,8 @@ struct Region {
   template <std::size_t Size>
   QUORVANE_ALWAYS_INLINE void* take() {
 #if defined(__SANITIZE_ADDRESS__)
-    blocks.reserve(blocks.size() + 1);
-    void* b = ::operator new(Size);
-    blocks.push_back(b);
-    return b;
+    blocks.push_back(nullptr);  // grows geometrically; a null block is deleted harmlessly
+    return blocks.back() = ::operator new(Size);
 #else
     DraftCursor& d = draftThread.cursor;
     if (static_cast<std::size_t>(d.end - d.cur) >= Size) [[likely]] {
@@ -607,7 +605,12 @@ thread_local Region threadRegion;
 // The counted copy of a draft: a node that is not a draft is shared, and a draft that is not a leaf
 // is copied once: its copy is recorded in its index, which only leaves use. children(c) puts the
 // copies of the children into c and holds their references until block() has allocated.
-template <class Node, class Children>
+// Recorded copies last as long as the scope's drafts, which the scope's one keep copies; a keep
+// under a scope inside it copies drafts of the enclosing scope, which that scope may keep in
+// turn, and so it logs the drafts whose index it set, to clear them when it is done.
+constinit thread_local std::vector<std::int64_t*>* forwardLog = nullptr;
+
+template <bool Logged, class Node, class Children>
 const Node* keepNode(const Node* d, bool leaf, Node* (*block)(), Children children) {
   if (count(d).load(std::memory_order_relaxed) != kDraft) return retained(d);
   if (!leaf && d->index != 0)
@@ -615,6 +618,9 @@ const Node* keepNode(const Node* d, bool leaf, Node* (*block)(), Children childr
   Node c = *d;
   c.rc = 1;
   auto held = children(c);
+  if constexpr (Logged) {
+    if (!leaf) forwardLog->push_back(&const_cast<Node*>(d)->index);
+  }
   Node* n = block();
   held.give();
   *n = c;
@@ -630,37 +636,42 @@ struct Held {
   void give() noexcept { type.give(), type2.give(), p0.give(), p1.give(), p2.give(); }
 };
 
+template <bool Logged>
 const ExprNode* keepExpr(const ExprNode* e);
 
+template <bool Logged>
 const TypeNode* keepType(const TypeNode* t) {
-  if (stack::low()) return stack::onFresh([&] { return keepType(t); });
-  return keepNode(t, t->kind == TypeKind::TVar, newType, [t](TypeNode& c) {
+  if (stack::low()) return stack::onFresh([&] { return keepType<Logged>(t); });
+  return keepNode<Logged>(t, t->kind == TypeKind::TVar, newType, [t](TypeNode& c) {
     Held h;
     if (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll)
-      c.a = (h.type = Owned(keepType(t->a))).get();
-    if (t->kind == TypeKind::Arrow) c.b = (h.type2 = Owned(keepType(t->b))).get();
+      c.a = (h.type = Owned(keepType<Logged>(t->a))).get();
+    if (t->kind == TypeKind::Arrow) c.b = (h.type2 = Owned(keepType<Logged>(t->b))).get();
     return h;
   });
 }
 
+template <bool Logged>
 const ExprNode* keepExpr(const ExprNode* e) {
-  if (stack::low()) return stack::onFresh([&] { return keepExpr(e); });
-  return keepNode(e, e->kind == ExprKind::Var, newExpr, [e](ExprNode& c) {
+  if (stack::low()) return stack::onFresh([&] { return keepExpr<Logged>(e); });
+  return keepNode<Logged>(e, e->kind == ExprKind::Var, newExpr, [e](ExprNode& c) {
     Held h;
     switch (e->kind) {
       case ExprKind::Lam:
-        c.p0 = (h.type = Owned(keepType(ty(e->p0)))).get();
-        c.p1 = (h.p1 = Owned(keepExpr(ex(e->p1)))).get();
+        c.p0 = (h.type = Owned(keepType<Logged>(ty(e->p0)))).get();
+        c.p1 = (h.p1 = Owned(keepExpr<Logged>(ex(e->p1)))).get();
         break;
-      case ExprKind::Cond: c.p2 = (h.p2 = Owned(keepExpr(ex(e->p2)))).get(); [[fallthrough]];
+      case ExprKind::Cond:
+        c.p2 = (h.p2 = Owned(keepExpr<Logged>(ex(e->p2)))).get();
+        [[fallthrough]];
       case ExprKind::Apply:
-        c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get();
-        c.p1 = (h.p1 = Owned(keepExpr(ex(e->p1)))).get();
+        c.p0 = (h.p0 = Owned(keepExpr<Logged>(ex(e->p0)))).get();
+        c.p1 = (h.p1 = Owned(keepExpr<Logged>(ex(e->p1)))).get();
         break;
-      case ExprKind::TLam: c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get(); break;
+      case ExprKind::TLam: c.p0 = (h.p0 = Owned(keepExpr<Logged>(ex(e->p0)))).get(); break;
       case ExprKind::TApp:
-        c.p0 = (h.p0 = Owned(keepExpr(ex(e->p0)))).get();
-        c.p1 = (h.type = Owned(keepType(ty(e->p1)))).get();
+        c.p0 = (h.p0 = Owned(keepExpr<Logged>(ex(e->p0)))).get();
+        c.p1 = (h.type = Owned(keepType<Logged>(ty(e->p1)))).get();
         break;
       default: break;
     }
@@ -681,13 +692,8 @@ const Node* keepOutside(F copy, const Node* n) {
 
 }  // namespace
 
-DraftScope::DraftScope() noexcept
-    : open_(!draftThread.gone),
-      outer_(std::exchange(draftThread.region, nullptr)),
-      outerCursor_(std::exchange(draftThread.cursor, DraftCursor{nullptr, nullptr})) {
-  // A scope inside another sets the other aside and makes counted nodes, so that what it
-  // returns is counted whatever it keeps.
-  if (outer_ != nullptr) open_ = false;
+DraftScope::DraftScope() noexcept : open_(draftThread.region == nullptr && !draftThread.gone) {
+  // A scope inside another draws in the other's region; its keep copies the drafts it returns.
   if (!open_) return;
   if (draftThread.made == nullptr) [[unlikely]]
     draftThread.made = &threadRegion;
@@ -696,18 +702,26 @@ DraftScope::DraftScope() noexcept
 }
 
 DraftScope::~DraftScope() {
-  if (open_) {
-    Region* r = std::exchange(draftThread.region, nullptr);
-    draftThread.cursor = DraftCursor{nullptr, nullptr};
-    r->reset();
-  }
-  draftThread.region = static_cast<Region*>(outer_);
-  draftThread.cursor = outerCursor_;
+  if (!open_) return;
+  Region* r = std::exchange(draftThread.region, nullptr);
+  draftThread.cursor = DraftCursor{nullptr, nullptr};
+  r->reset();
 }
 
 const ExprNode* DraftScope::keep(const ExprNode* e) {
-  if (!open_) return retained(e);
-  return keepOutside(keepExpr, e);
+  if (open_) return keepOutside(keepExpr<false>, e);
+  if (draftThread.region == nullptr) return retained(e);  // no scope: e is counted
+  // Inside another scope: the copies this keep records in that scope's drafts are cleared.
+  std::vector<std::int64_t*> log;
+  struct Clear {
+    std::vector<std::int64_t*>& log;
+    std::vector<std::int64_t*>* outer = std::exchange(forwardLog, &log);
+    ~Clear() {
+      forwardLog = outer;
+      for (std::int64_t* index : log) *index = 0;
+    }
+  } clear{log};
+  return keepOutside(keepExpr<true>, e);
 }
 
 constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, 0, nullptr, nullptr};

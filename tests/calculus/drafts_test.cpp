@@ -67,17 +67,32 @@ TEST(Drafts, CountedNodesGivenToDraftsAreReleasedWhenTheScopeCloses) {
   EXPECT_EQ(countOf(e), 1u);
 }
 
-TEST(Drafts, AScopeInsideAnotherMakesCountedNodes) {
-  detail::DraftScope outer;
-  std::optional<Expr> inner;
+// A scope inside another draws in the other's region, and what it keeps outlives both, also
+// where it reaches the other's drafts; the other's own keep is not misled by it.
+TEST(Drafts, WhatAScopeInsideAnotherKeepsOutlivesBoth) {
+  std::optional<Expr> drawn, inner, outer;
   {
     detail::DraftScope drafts;
-    const Expr e = Expr::TLam(Expr::Var(100));
-    EXPECT_EQ(countOf(e), 1u);
-    inner = Expr::adopt(drafts.keep(e.node()));
+    const Type d = Type::Arrow(Type::TVar(100), Type::Base());
+    drawn = SystemFGen::arb(0, {}, d, 3)(check::mkSMGen(1), 0);
+    {
+      detail::DraftScope nested;
+      const Expr e = Expr::Lam(d, Expr::Con());
+      EXPECT_EQ(countOf(e), detail::kDraft);
+      inner = Expr::adopt(nested.keep(e.node()));
+    }
+    inner.reset();  // frees the copy of d that the nested keep made
+    outer = Expr::adopt(drafts.keep(Expr::TLam(Expr::Lam(d, Expr::Var(70))).node()));
   }
-  EXPECT_EQ(countOf(*inner), 1u);
-  EXPECT_EQ(countOf(Expr::TLam(Expr::Var(100))), detail::kDraft);
+  // The same draw with no scope around it.
+  const auto alone =
+      SystemFGen::arb(0, {}, Type::Arrow(Type::TVar(100), Type::Base()), 3)(check::mkSMGen(1), 0);
+  ASSERT_TRUE(drawn);
+  EXPECT_EQ(countOf(*drawn), 1u);
+  EXPECT_EQ(show(*drawn), show(*alone));
+  EXPECT_NE(countOf(drawn->annotation()), detail::kDraft);
+  EXPECT_EQ(show(*outer), "Lam. lam 100->(). 70");
+  EXPECT_NE(countOf(outer->body().annotation()), detail::kDraft);
 }
 
 // The generators draw under a scope of their own: what they return is counted, equal to what

@@ -216,8 +216,8 @@ QUORVANE_ALWAYS_INLINE inline const Node* retained(const Node* n) noexcept {
 /// region is emptied when the scope closes. A draw that makes and drops many nodes, most of
 /// which never reach its result, opens one, and keeps what it returns as counted nodes.
 /// A draft holds the references given to it of counted nodes until the scope closes.
-/// A scope opened while another is open on the thread sets that one aside until it closes, and
-/// makes counted nodes, as without one.
+/// A scope opened while another is open on the thread draws in the other's region, and its
+/// keep copies every draft that what it keeps reaches. Counted nodes never point to drafts.
 class DraftScope;
 
 /// Where the open draft scope's next draft goes, and the end of its chunk.
@@ -237,9 +237,7 @@ class DraftScope {
   const ExprNode* keep(const ExprNode* e);
 
  private:
-  bool open_;
-  void* outer_;  // the region of the scope set aside, or null
-  DraftCursor outerCursor_;
+  bool open_;  // whether this scope holds the region, as the outermost one does
 };
 
 /// Refuses to read a part that the alternative at hand does not have.
