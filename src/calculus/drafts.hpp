@@ -12,6 +12,10 @@ namespace quorvane::calculus::detail {
 
 // The free part of the open scope's current chunk: both null with no scope open, and always
 // under AddressSanitizer, where each draft is an allocation of its own.
+struct DraftCursor {
+  char* cur;
+  char* end;
+};
 struct Region;
 // A thread's drafts, read together: the cursor, the open scope's region or null, the thread's
 // region once made, and whether it is gone (the thread ends, and scopes open no more).

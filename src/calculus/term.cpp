@@ -512,19 +512,15 @@ struct Region {
   std::vector<void*> blocks;
 #endif
 
-  template <std::size_t Size>
-  QUORVANE_ALWAYS_INLINE void* take() {
+  template <class Node>
+  QUORVANE_ALWAYS_INLINE Node* take() {
 #if defined(__SANITIZE_ADDRESS__)
     blocks.push_back(nullptr);  // grows geometrically; a null block is deleted harmlessly
-    return blocks.back() = ::operator new(Size);
+    return static_cast<Node*>(blocks.back() = ::operator new(sizeof(Node)));
 #else
-    DraftCursor& d = draftThread.cursor;
-    if (static_cast<std::size_t>(d.end - d.cur) >= Size) [[likely]] {
-      void* b = d.cur;
-      d.cur += Size;
-      return b;
-    }
-    return grow(Size);
+    if (Node* n = draftBlock<Node>()) [[likely]]
+      return n;
+    return static_cast<Node*>(grow(sizeof(Node)));
 #endif
   }
   [[gnu::noinline]] void* grow(std::size_t size) {
@@ -538,18 +534,18 @@ struct Region {
     draftThread.cursor = DraftCursor{b + size, b + kChunkBytes};
     return b;
   }
-  TypeNode* type() { return static_cast<TypeNode*>(take<sizeof(TypeNode)>()); }
-  ExprNode* expr() { return static_cast<ExprNode*>(take<sizeof(ExprNode)>()); }
+  TypeNode* type() { return take<TypeNode>(); }
+  ExprNode* expr() { return take<ExprNode>(); }
 
   // A counted child given to a draft: its reference is dropped when the scope closes. Children
   // are nearly always drafts or static nodes, whose counts are at kDraft or above.
   QUORVANE_ALWAYS_INLINE void adopt(const TypeNode* c) {
     if (count(c).load(std::memory_order_relaxed) < kDraft) [[unlikely]]
-      keepType(c);
+      hold(c);
   }
   QUORVANE_ALWAYS_INLINE void adopt(const ExprNode* c) {
     if (count(c).load(std::memory_order_relaxed) < kDraft) [[unlikely]]
-      keepExpr(c);
+      hold(c);
   }
   QUORVANE_ALWAYS_INLINE void adoptChild(const void* c, bool type) {
     if (c == nullptr) return;
@@ -558,8 +554,8 @@ struct Region {
     else
       adopt(static_cast<const ExprNode*>(c));
   }
-  [[gnu::noinline]] void keepType(const TypeNode* c) { keptTypes.push_back(c); }
-  [[gnu::noinline]] void keepExpr(const ExprNode* c) { keptExprs.push_back(c); }
+  [[gnu::noinline]] void hold(const TypeNode* c) { keptTypes.push_back(c); }
+  [[gnu::noinline]] void hold(const ExprNode* c) { keptExprs.push_back(c); }
   // Forgets every draft; called with no scope open, so that the references dropped here free
   // counted nodes as usual.
   void reset() noexcept {

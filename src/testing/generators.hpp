@@ -43,16 +43,6 @@ struct Generators {
   using OwnedType = detail::Owned<TypeNode>;
   using OwnedExpr = detail::Owned<detail::ExprNode>;
 
-  static const TypeNode* tvarNode(std::int64_t i) {
-    if (i >= 0 && i < detail::kSmallIndices)
-      return &detail::kTVarNodes[static_cast<std::size_t>(i)];
-    return detail::makeTVar(i);
-  }
-  static const detail::ExprNode* varNode(std::int64_t i) {
-    if (i >= 0 && i < detail::kSmallIndices) return &detail::kVarNodes[static_cast<std::size_t>(i)];
-    return detail::makeVar(i);
-  }
-
   // A drawn type as a node whose reference the caller owns. The node is returned bare, which
   // keeps it in a register; the one draw that holds a node while it makes another releases it
   // when that throws. Under a draft scope every node it makes is a draft or static.
@@ -61,7 +51,7 @@ struct Generators {
       // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
       const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
       const std::size_t i = check::elementsPick(g, vars + 1);
-      return i == 0 ? &detail::kBaseNode : tvarNode(static_cast<std::int64_t>(i - 1));
+      return i == 0 ? &detail::kBaseNode : detail::tvarNode(static_cast<std::int64_t>(i - 1));
     }
     const std::size_t i = check::oneofIndex(g, 3);
     // The pick runs at the right half of g.
@@ -143,7 +133,7 @@ struct Generators {
     const std::size_t total = 1 + (equal ? 1 : 0) + (arrow ? 1 : 0) + (forAll ? 1 : 0);
     std::size_t i = check::oneofIndex(g, total);
     if (i == 0) return detail::retained(t);
-    if (equal && --i == 0) return tvarNode(n);
+    if (equal && --i == 0) return detail::tvarNode(n);
     const SMGen h = check::splitRight(g);
     if (arrow) {
       // do a <- replace a; b <- replace b; return (a :-> b)
@@ -258,7 +248,7 @@ struct Generators {
     if (i < vars) {
       for (std::size_t j = types.size(), idx = 0; j-- > 0; ++idx)
         if (detail::sameType(types[j], t) && i-- == 0)
-          return varNode(static_cast<std::int64_t>(idx));
+          return detail::varNode(static_cast<std::int64_t>(idx));
     }
     if (arrow) return lamOver(p, check::splitRight(at()), k, ctx, t, 0);
     return tlamOver(p, check::splitRight(at()), k, ctx, t, 0);

@@ -171,6 +171,16 @@ const ExprNode* makeVar(std::int64_t i);
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1,
                          const void* p2);  // owns children
 
+/// makeTVar and makeVar with the static small indices found inline, without a call.
+QUORVANE_ALWAYS_INLINE inline const TypeNode* tvarNode(std::int64_t i) {
+  if (i >= 0 && i < kSmallIndices) return &kTVarNodes[static_cast<std::size_t>(i)];
+  return makeTVar(i);
+}
+QUORVANE_ALWAYS_INLINE inline const ExprNode* varNode(std::int64_t i) {
+  if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
+  return makeVar(i);
+}
+
 /// A reference to a node that its holder owns, or none. Unlike a handle it may be empty, which
 /// a draw uses for "no value", and an emptied one needs no release: code that moves nodes
 /// from one to the next leaves nothing to do at their ends.
@@ -218,14 +228,6 @@ QUORVANE_ALWAYS_INLINE inline const Node* retained(const Node* n) noexcept {
 /// A draft holds the references given to it of counted nodes until the scope closes.
 /// A scope opened while another is open on the thread draws in the other's region, and its
 /// keep copies every draft that what it keeps reaches. Counted nodes never point to drafts.
-class DraftScope;
-
-/// Where the open draft scope's next draft goes, and the end of its chunk.
-struct DraftCursor {
-  char* cur;
-  char* end;
-};
-
 class DraftScope {
  public:
   DraftScope() noexcept;
@@ -271,12 +273,7 @@ class BasicType {
     return BasicType(detail::makeArrow(a.take(), b.take()));
   }
   /// The type variable with de Bruijn index i.
-  static BasicType TVar(std::int64_t i) {
-    // Small indices are static nodes: no call needed.
-    if (i >= 0 && i < detail::kSmallIndices)
-      return BasicType(&detail::kTVarNodes[static_cast<std::size_t>(i)]);
-    return BasicType(detail::makeTVar(i));
-  }
+  static BasicType TVar(std::int64_t i) { return BasicType(detail::tvarNode(i)); }
   /// The universal type binding one type variable in its body.
   static BasicType ForAll(BasicType b) { return BasicType(detail::makeForAll(b.take())); }
 
@@ -348,12 +345,7 @@ class BasicExpr {
   /// The constant of type Base, printed "#".
   static BasicExpr Con() noexcept { return BasicExpr(&detail::kConNode); }
   /// The term variable with de Bruijn index i.
-  static BasicExpr Var(std::int64_t i) {
-    // Small indices are static nodes: no call needed.
-    if (i >= 0 && i < detail::kSmallIndices)
-      return BasicExpr(&detail::kVarNodes[static_cast<std::size_t>(i)]);
-    return BasicExpr(detail::makeVar(i));
-  }
+  static BasicExpr Var(std::int64_t i) { return BasicExpr(detail::varNode(i)); }
   /// The abstraction over a variable of type t.
   static BasicExpr Lam(Type t, BasicExpr b) {
     return make(ExprKind::Lam, t.take(), b.take(), nullptr);
