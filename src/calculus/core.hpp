@@ -632,36 +632,75 @@ struct Calc {
     }
   }
 
+  // The parallel step of e: the very node e when nothing in it steps, which costs no count.
   template <class P>
   static Expr pstep(P p, const ExprNode* e) {
-    if (stack::low()) return stack::onFresh([&] { return pstep(p, e); });
+    const ExprNode* r = pstepChanged(p, e);
+    return r == nullptr ? E(e) : Expr::adopt(r);
+  }
+
+  // The parallel step of e as a node whose reference the caller owns, or null when the step
+  // gives e itself. Parts that do not step are passed on as null, so that the walk over a
+  // term without a redex makes and counts nothing.
+  template <class P>
+  static const ExprNode* pstepChanged(P p, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return pstepChanged(p, e); });
     ++reductionCounters.pstepNodes;
+    using Owned = detail::Owned<ExprNode>;
     switch (e->kind) {
       case ExprKind::Con:
       case ExprKind::Var:
       case ExprKind::BTrue:
-      case ExprKind::BFalse: return E(e);
-      case ExprKind::Lam: return lam(e, Ty(e->p0), pstep(p, ex(e->p1)));
-      case ExprKind::TLam: return tlam(e, pstep(p, ex(e->p0)));
+      case ExprKind::BFalse: return nullptr;
+      case ExprKind::Lam: {
+        const ExprNode* b = pstepChanged(p, ex(e->p1));
+        if (b == nullptr) return nullptr;
+        return detail::makeExpr(ExprKind::Lam, detail::retained(ty(e->p0)), b, nullptr);
+      }
+      case ExprKind::TLam: {
+        const ExprNode* b = pstepChanged(p, ex(e->p0));
+        if (b == nullptr) return nullptr;
+        return detail::makeExpr(ExprKind::TLam, b, nullptr, nullptr);
+      }
       case ExprKind::Apply: {
-        Expr f = pstep(p, ex(e->p0));
-        if (f.kind() == ExprKind::Lam)
-          return beta(p, f.node(), [&] { return pstep(p, ex(e->p1)); });
-        return apply(e, std::move(f), pstep(p, ex(e->p1)));
+        Owned f(pstepChanged(p, ex(e->p0)));
+        const ExprNode* fn = f ? f.get() : ex(e->p0);
+        if (fn->kind == ExprKind::Lam)
+          return changedFrom(e, beta(p, fn, [&] { return pstep(p, ex(e->p1)); }));
+        Owned a(pstepChanged(p, ex(e->p1)));
+        if (!f && !a) return nullptr;
+        const ExprNode* f1 = f ? f.give() : detail::retained(ex(e->p0));
+        const ExprNode* a1 = a ? a.give() : detail::retained(ex(e->p1));
+        return detail::makeExpr(ExprKind::Apply, f1, a1, nullptr);
       }
       case ExprKind::Cond: {
-        Expr d = pstep(p, ex(e->p0));
-        if (d.kind() == ExprKind::BTrue) return pstep(p, ex(e->p1));
-        if (d.kind() == ExprKind::BFalse) return pstep(p, falseBranch(p, e));
-        return cond(e, std::move(d), pstep(p, ex(e->p1)), pstep(p, ex(e->p2)));
+        Owned d(pstepChanged(p, ex(e->p0)));
+        const ExprNode* dn = d ? d.get() : ex(e->p0);
+        if (dn->kind == ExprKind::BTrue) return changedFrom(e, pstep(p, ex(e->p1)));
+        if (dn->kind == ExprKind::BFalse) return changedFrom(e, pstep(p, falseBranch(p, e)));
+        Owned t(pstepChanged(p, ex(e->p1)));
+        Owned u(pstepChanged(p, ex(e->p2)));
+        if (!d && !t && !u) return nullptr;
+        const ExprNode* d1 = d ? d.give() : detail::retained(ex(e->p0));
+        const ExprNode* t1 = t ? t.give() : detail::retained(ex(e->p1));
+        const ExprNode* u1 = u ? u.give() : detail::retained(ex(e->p2));
+        return detail::makeExpr(ExprKind::Cond, d1, t1, u1);
       }
       case ExprKind::TApp: {
-        Expr f = pstep(p, ex(e->p0));
-        if (f.kind() == ExprKind::TLam) return tbeta(p, f.node(), ty(e->p1));
-        return tapp(e, std::move(f), Ty(e->p1));
+        Owned f(pstepChanged(p, ex(e->p0)));
+        const ExprNode* fn = f ? f.get() : ex(e->p0);
+        if (fn->kind == ExprKind::TLam) return changedFrom(e, tbeta(p, fn, ty(e->p1)));
+        if (!f) return nullptr;
+        return detail::makeExpr(ExprKind::TApp, f.give(), detail::retained(ty(e->p1)), nullptr);
       }
     }
-    return E(e);
+    return nullptr;
+  }
+
+  // r as pstepChanged gives it for e: null when r is e itself, r's reference otherwise.
+  static const ExprNode* changedFrom(const ExprNode* e, Expr r) {
+    if (r.node() == e) return nullptr;
+    return r.take();
   }
 
   template <class P>

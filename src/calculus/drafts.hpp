@@ -18,11 +18,15 @@ struct DraftCursor {
 };
 struct Region;
 // A thread's drafts, read together: the cursor, the open scope's region or null, the thread's
-// region once made, and whether it is gone (the thread ends, and scopes open no more).
+// region once made (null again once it is gone, when the thread ends and scopes open no
+// more), the cursor a scope starts at, and whether closing the scope has work to do (counted
+// nodes to let go of, chunks beyond the first to give back, or separate drafts to free).
 struct DraftThread {
   DraftCursor cursor;
   Region* region;
   Region* made;
+  DraftCursor first;
+  bool dirty;
   bool gone;
 };
 extern constinit thread_local DraftThread draftThread;
@@ -86,5 +90,51 @@ QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p
   }
   return makeExpr(k, p0, p1, nullptr);
 }
+
+/// While a scope is open, the nodes that its thread makes are drafts: they come from a region
+/// of the thread's, one after the other, and are neither counted nor freed one by one; the
+/// region is emptied when the scope closes. A draw that makes and drops many nodes, most of
+/// which never reach its result, opens one, and keeps what it returns as counted nodes.
+/// A draft holds the references given to it of counted nodes until the scope closes.
+/// A scope opened while another is open on the thread draws in the other's region, and its
+/// keep copies every draft that what it keeps reaches. Counted nodes never point to drafts.
+class DraftScope {
+ public:
+  // Opening and closing are inline for a draw that used one chunk and no counted node.
+  QUORVANE_ALWAYS_INLINE DraftScope() noexcept {
+    DraftThread& d = draftThread;
+    if (d.region != nullptr) {
+      open_ = false;
+      return;
+    }
+    if (d.made == nullptr) [[unlikely]] {
+      open_ = openFirst();
+      return;
+    }
+    open_ = true;
+    d.region = d.made;
+    d.cursor = d.first;
+  }
+  QUORVANE_ALWAYS_INLINE ~DraftScope() {
+    if (!open_) return;
+    DraftThread& d = draftThread;
+    Region* r = d.region;
+    d.region = nullptr;
+    d.cursor = DraftCursor{nullptr, nullptr};
+    if (d.dirty) [[unlikely]]
+      reset(r);
+  }
+  DraftScope(const DraftScope&) = delete;
+  DraftScope& operator=(const DraftScope&) = delete;
+  /// The counted copy of a node made under this scope, sharing every node that is not a
+  /// draft; the caller owns its reference. Called at most once per scope.
+  const ExprNode* keep(const ExprNode* e);
+
+ private:
+  // The first scope on a thread makes its region, unless the thread is ending.
+  static bool openFirst() noexcept;
+  static void reset(Region* r) noexcept;
+  bool open_;  // whether this scope holds the region, as the outermost one does
+};
 
 }  // namespace quorvane::calculus::detail

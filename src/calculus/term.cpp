@@ -516,6 +516,7 @@ struct Region {
   QUORVANE_ALWAYS_INLINE Node* take() {
 #if defined(__SANITIZE_ADDRESS__)
     blocks.push_back(nullptr);  // grows geometrically; a null block is deleted harmlessly
+    draftThread.dirty = true;
     return static_cast<Node*>(blocks.back() = ::operator new(sizeof(Node)));
 #else
     if (Node* n = draftBlock<Node>()) [[likely]]
@@ -532,6 +533,7 @@ struct Region {
     }
     char* b = static_cast<char*>(chunks[inUse++]);
     draftThread.cursor = DraftCursor{b + size, b + kChunkBytes};
+    draftThread.dirty = true;  // the next scope starts at the first chunk again
     return b;
   }
   TypeNode* type() { return take<TypeNode>(); }
@@ -554,8 +556,14 @@ struct Region {
     else
       adopt(static_cast<const ExprNode*>(c));
   }
-  [[gnu::noinline]] void hold(const TypeNode* c) { keptTypes.push_back(c); }
-  [[gnu::noinline]] void hold(const ExprNode* c) { keptExprs.push_back(c); }
+  [[gnu::noinline]] void hold(const TypeNode* c) {
+    keptTypes.push_back(c);
+    draftThread.dirty = true;
+  }
+  [[gnu::noinline]] void hold(const ExprNode* c) {
+    keptExprs.push_back(c);
+    draftThread.dirty = true;
+  }
   // Forgets every draft; called with no scope open, so that the references dropped here free
   // counted nodes as usual.
   void reset() noexcept {
@@ -571,27 +579,26 @@ struct Region {
       std::free(chunks.back());
       chunks.pop_back();
     }
-    inUse = 0;
-  }
-  // The cursor of a scope that opens: the first chunk, without a call for its first node.
-  DraftCursor start() noexcept {
-#if defined(__SANITIZE_ADDRESS__)
-    return DraftCursor{nullptr, nullptr};
-#else
-    if (chunks.empty()) return DraftCursor{nullptr, nullptr};
-    inUse = 1;
-    char* b = static_cast<char*>(chunks[0]);
-    return DraftCursor{b, b + kChunkBytes};
+    // The next scope starts in the first chunk, without a call for its first node.
+    inUse = chunks.empty() ? 0 : 1;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (!chunks.empty()) {
+      char* b = static_cast<char*>(chunks[0]);
+      draftThread.first = DraftCursor{b, b + kChunkBytes};
+    }
 #endif
+    draftThread.dirty = false;
   }
   ~Region();
 };
 
 constinit thread_local DraftThread draftThread{DraftCursor{nullptr, nullptr}, nullptr, nullptr,
-                                               false};
+                                               DraftCursor{nullptr, nullptr}, false,   false};
 Region::~Region() {
   reset();
   for (void* c : chunks) std::free(c);
+  draftThread.made = nullptr;
+  draftThread.first = DraftCursor{nullptr, nullptr};
   draftThread.gone = true;
 }
 
@@ -688,21 +695,15 @@ const Node* keepOutside(F copy, const Node* n) {
 
 }  // namespace
 
-DraftScope::DraftScope() noexcept : open_(draftThread.region == nullptr && !draftThread.gone) {
-  // A scope inside another draws in the other's region; its keep copies the drafts it returns.
-  if (!open_) return;
-  if (draftThread.made == nullptr) [[unlikely]]
-    draftThread.made = &threadRegion;
+bool DraftScope::openFirst() noexcept {
+  if (draftThread.gone) return false;
+  draftThread.made = &threadRegion;
   draftThread.region = draftThread.made;
-  draftThread.cursor = draftThread.region->start();
+  draftThread.cursor = draftThread.first;
+  return true;
 }
 
-DraftScope::~DraftScope() {
-  if (!open_) return;
-  Region* r = std::exchange(draftThread.region, nullptr);
-  draftThread.cursor = DraftCursor{nullptr, nullptr};
-  r->reset();
-}
+void DraftScope::reset(Region* r) noexcept { r->reset(); }
 
 const ExprNode* DraftScope::keep(const ExprNode* e) {
   if (open_) return keepOutside(keepExpr<false>, e);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "calculus/drafts.hpp"
 #include "quorvane/check/splitmix.hpp"
 #include "quorvane/system_f.hpp"
 #include "quorvane/system_f_gen.hpp"

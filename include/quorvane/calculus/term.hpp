@@ -49,7 +49,7 @@ namespace detail {
 
 /// Reference count of a static node: never incremented, decremented or freed.
 inline constexpr std::uint32_t kImmortal = 0xffffffffu;
-/// Reference count of a draft node (see DraftScope): never counted, freed with its scope.
+/// Reference count of a draft node: never counted, freed with the draft scope that made it.
 inline constexpr std::uint32_t kDraft = 0xfffffffeu;
 /// Indices 0..kSmallIndices-1 of Var and TVar are static nodes.
 inline constexpr std::int64_t kSmallIndices = 64;
@@ -220,27 +220,6 @@ QUORVANE_ALWAYS_INLINE inline const Node* retained(const Node* n) noexcept {
   retain(n);
   return n;
 }
-
-/// While a scope is open, the nodes that its thread makes are drafts: they come from a region
-/// of the thread's, one after the other, and are neither counted nor freed one by one; the
-/// region is emptied when the scope closes. A draw that makes and drops many nodes, most of
-/// which never reach its result, opens one, and keeps what it returns as counted nodes.
-/// A draft holds the references given to it of counted nodes until the scope closes.
-/// A scope opened while another is open on the thread draws in the other's region, and its
-/// keep copies every draft that what it keeps reaches. Counted nodes never point to drafts.
-class DraftScope {
- public:
-  DraftScope() noexcept;
-  ~DraftScope();
-  DraftScope(const DraftScope&) = delete;
-  DraftScope& operator=(const DraftScope&) = delete;
-  /// The counted copy of a node made under this scope, sharing every node that is not a
-  /// draft; the caller owns its reference. Called at most once per scope.
-  const ExprNode* keep(const ExprNode* e);
-
- private:
-  bool open_;  // whether this scope holds the region, as the outermost one does
-};
 
 /// Refuses to read a part that the alternative at hand does not have.
 [[noreturn]] void wrongAlternative(const char* part);
