@@ -19,20 +19,27 @@ namespace {
 using platform::wrapAdd;
 using platform::wrapMul;
 
-std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
-  if (a >= 0 && b > 0) return a / b;  // the runner's usual case, where nothing is rounded
+[[gnu::noinline]] std::int64_t hsDivSlow(std::int64_t a, std::int64_t b) {
   if (b == 0) throw std::domain_error("divide by zero");
   if (b == -1 && a == INT64_MIN) throw std::overflow_error("arithmetic overflow");
   const std::int64_t q = a / b;
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-std::int64_t hsMod(std::int64_t a, std::int64_t b) {
-  if (a >= 0 && b > 0) return a % b;
+[[gnu::noinline]] std::int64_t hsModSlow(std::int64_t a, std::int64_t b) {
   if (b == 0) throw std::domain_error("divide by zero");
   if (b == -1) return 0;
   const std::int64_t r = a % b;
   return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
+}
+
+// The runner's usual case, where nothing is rounded, is inline.
+inline std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
+  return a >= 0 && b > 0 ? a / b : hsDivSlow(a, b);
+}
+
+inline std::int64_t hsMod(std::int64_t a, std::int64_t b) {
+  return a >= 0 && b > 0 ? a % b : hsModSlow(a, b);
 }
 
 }  // namespace

@@ -50,8 +50,7 @@ void Terminal::flush() {
   if (chatty_) std::cout.flush();
 }
 
-bool Terminal::tempDue(bool force) {
-  if (!progress_) return false;
+bool Terminal::tempDueNow(bool force) {
   const std::int64_t now = platform::detail::nowNanos();
   if (!force && everShown_ && now - lastTemp_ < refreshNanos) return false;
   lastTemp_ = now;

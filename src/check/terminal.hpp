@@ -27,13 +27,14 @@ class Terminal {
   /// writes to it.
   void flush();
   /// Whether a progress update would be written now; `force` skips the refresh interval.
-  bool tempDue(bool force = false);
+  bool tempDue(bool force = false) { return progress_ && tempDueNow(force); }
   /// Replaces the progress text.
   void putTemp(std::string_view s);
   /// The permanent text written so far.
   const std::string& output() const { return output_; }
 
  private:
+  bool tempDueNow(bool force);
   void clearTemp();
 
   bool chatty_;

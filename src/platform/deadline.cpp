@@ -16,8 +16,9 @@ DeadlineState arm(std::int64_t micros) noexcept {
   DeadlineState& s = deadlineState;
   const DeadlineState saved = s;
   const std::int64_t now = nowNanos();
-  // Saturate instead of overflowing for very long limits.
-  const std::int64_t span = micros > (INT64_MAX - now) / 1000 ? INT64_MAX - now : micros * 1000;
+  // Saturate instead of overflowing for very long limits (the test needs no division).
+  const bool saturate = micros > INT64_MAX / 1000 || micros * 1000 > INT64_MAX - now;
+  const std::int64_t span = saturate ? INT64_MAX - now : micros * 1000;
   const std::int64_t when = now + span;
   ++s.depth;
   if (when < s.deadline) {
