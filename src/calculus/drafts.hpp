@@ -19,16 +19,24 @@ struct DraftCursor {
 struct Region;
 // A thread's drafts, read together: the cursor, the open scope's region or null, the thread's
 // region once made (null again once it is gone, when the thread ends and scopes open no
-// more), the cursor a scope starts at, and whether closing the scope has work to do (counted
-// nodes to let go of, chunks beyond the first to give back, or separate drafts to free).
+// more), the cursor a scope starts at, the chunk that holds results handed on, and whether
+// closing the scope has work to do (counted nodes to let go of, chunks beyond the first to
+// give back, separate drafts to free, or a result to hand on).
 struct DraftThread {
   DraftCursor cursor;
   Region* region;
   Region* made;
   DraftCursor first;
+  char* handedIn;  // the first chunk while results handed on in it may be referenced
   bool dirty;
   bool gone;
 };
+
+// A chunk starts with its count (see kChunked); its nodes follow.
+inline constexpr std::size_t kChunkHead = 16;
+inline std::atomic_ref<std::uint64_t> countOfChunk(void* chunk) noexcept {
+  return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(chunk));
+}
 extern constinit thread_local DraftThread draftThread;
 
 static_assert(offsetof(TypeNode, rc) == 0 && offsetof(ExprNode, rc) == 0);
@@ -94,40 +102,50 @@ QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p
 /// While a scope is open, the nodes that its thread makes are drafts: they come from a region
 /// of the thread's, one after the other, and are neither counted nor freed one by one; the
 /// region is emptied when the scope closes. A draw that makes and drops many nodes, most of
-/// which never reach its result, opens one, and keeps what it returns as counted nodes.
+/// which never reach its result, opens one, and keeps what it returns.
 /// A draft holds the references given to it of counted nodes until the scope closes.
 /// A scope opened while another is open on the thread draws in the other's region, and its
 /// keep copies every draft that what it keeps reaches. Counted nodes never point to drafts.
 class DraftScope {
  public:
   // Opening and closing are inline for a draw that used one chunk and no counted node.
+  // The thread's state is named directly, not through a reference: with GCC 12, the null test
+  // that UndefinedBehaviorSanitizer puts on such a reference here fails on a valid address.
   QUORVANE_ALWAYS_INLINE DraftScope() noexcept {
-    DraftThread& d = draftThread;
-    if (d.region != nullptr) {
+    if (draftThread.region != nullptr) {
       open_ = false;
       return;
     }
-    if (d.made == nullptr) [[unlikely]] {
+    if (draftThread.made == nullptr) [[unlikely]] {
       open_ = openFirst();
       return;
     }
     open_ = true;
-    d.region = d.made;
-    d.cursor = d.first;
+    draftThread.region = draftThread.made;
+    // Once nothing handed on in the first chunk is referenced, the scope starts at its start,
+    // where the memory is most likely still cached.
+    if (char* c = draftThread.handedIn;
+        c != nullptr && countOfChunk(c).load(std::memory_order_acquire) == 1) {
+      draftThread.first.cur = c + kChunkHead;
+      draftThread.handedIn = nullptr;
+    }
+    draftThread.cursor = draftThread.first;
   }
   QUORVANE_ALWAYS_INLINE ~DraftScope() {
     if (!open_) return;
-    DraftThread& d = draftThread;
-    Region* r = d.region;
-    d.region = nullptr;
-    d.cursor = DraftCursor{nullptr, nullptr};
-    if (d.dirty) [[unlikely]]
+    Region* r = draftThread.region;
+    draftThread.region = nullptr;
+    draftThread.cursor = DraftCursor{nullptr, nullptr};
+    if (draftThread.dirty) [[unlikely]]
       reset(r);
   }
   DraftScope(const DraftScope&) = delete;
   DraftScope& operator=(const DraftScope&) = delete;
-  /// The counted copy of a node made under this scope, sharing every node that is not a
+  /// A node made under this scope as one that outlives it, sharing every node that is not a
   /// draft; the caller owns its reference. Called at most once per scope.
+  /// The outermost scope hands e on where it is when it may (see Region), which happens as
+  /// the scope closes: until then e is still a draft, and the reference that the caller
+  /// holds must not be copied. Otherwise e is copied as counted nodes.
   const ExprNode* keep(const ExprNode* e);
 
  private:

@@ -497,16 +497,81 @@ const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
 
 }  // namespace
 
+// A chunk's count holds one reference for the region that carves from it, and one for each
+// reference to a node that a draw handed on in it.
+
+void freeChunk(const void* n, std::uint32_t c) noexcept {
+  std::free(const_cast<char*>(static_cast<const char*>(n)) -
+            static_cast<std::size_t>(c - kChunked) * 8);
+}
+
+namespace {
+
+// Drops the region's reference to a chunk, which frees it unless handed-on nodes live in it.
+void dropChunk(void* chunk) noexcept {
+  if (countOfChunk(chunk).fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(chunk);
+}
+DraftCursor freeSpan(void* chunk) noexcept {
+  char* b = static_cast<char*>(chunk);
+  return DraftCursor{b + kChunkHead, b + kChunkBytes};
+}
+
+// Marks the drafts that e reaches as handed on in the chunk that starts at chunk, where they
+// all are; nodes that are not drafts, and drafts marked already, end the walk.
+void handOnType(char* chunk, const TypeNode* t);
+void handOnExpr(char* chunk, const ExprNode* e);
+template <class Node>
+bool handOn(char* chunk, const Node* n) {
+  auto c = count(n);
+  if (c.load(std::memory_order_relaxed) != kDraft) return false;
+  const auto words = static_cast<std::uint32_t>((reinterpret_cast<const char*>(n) - chunk) / 8);
+  c.store(kChunked + words, std::memory_order_relaxed);
+  return true;
+}
+void handOnType(char* chunk, const TypeNode* t) {
+  if (stack::low()) return stack::onFresh([&] { handOnType(chunk, t); });
+  while (handOn(chunk, t) && (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll)) {
+    if (t->kind == TypeKind::Arrow) handOnType(chunk, t->b);
+    t = t->a;
+  }
+}
+void handOnExpr(char* chunk, const ExprNode* e) {
+  if (stack::low()) return stack::onFresh([&] { handOnExpr(chunk, e); });
+  while (handOn(chunk, e)) {
+    switch (e->kind) {
+      case ExprKind::Lam: handOnType(chunk, ty(e->p0)), e = ex(e->p1); break;
+      case ExprKind::Cond:
+        handOnExpr(chunk, ex(e->p2)), handOnExpr(chunk, ex(e->p1)), e = ex(e->p0);
+        break;
+      case ExprKind::Apply: handOnExpr(chunk, ex(e->p1)), e = ex(e->p0); break;
+      case ExprKind::TLam: e = ex(e->p0); break;
+      case ExprKind::TApp: handOnType(chunk, ty(e->p1)), e = ex(e->p0); break;
+      default: return;
+    }
+  }
+}
+
+}  // namespace
+
 // The nodes of an open draft scope: carved one after the other from chunks that are kept from
 // one scope to the next, with the counted nodes that drafts hold references to.
+//
+// A draw whose drafts all lie in the first chunk, and which was given no counted node, hands
+// its result on where it is: the result's drafts become nodes of the chunk, counted with it.
+// The next scopes carve after them; the chunk starts over once nothing handed on in it is
+// referenced, and is given up when it is nearly full with some still referenced: it is freed
+// with the last of them, on whichever thread that is. Such nodes never point to a node
+// outside their chunk, other than static ones, so chunks never hold each other alive.
 struct Region {
-  static constexpr std::size_t kChunkBytes = 64 * 1024;
-  static constexpr std::size_t kChunksKept = 4;  // at most 256 KiB stay with the thread
+  static constexpr std::size_t kChunksKept = 4;           // at most 256 KiB stay with the thread
+  static constexpr std::size_t kGiveUpBelow = 16 * 1024;  // free bytes of a chunk still in use
 
   std::vector<void*> chunks;
   std::size_t inUse = 0;  // chunks[0, inUse) hold drafts
   std::vector<const TypeNode*> keptTypes;
   std::vector<const ExprNode*> keptExprs;
+  char* handedTo = nullptr;           // in the first chunk, the end of the nodes handed on
+  const ExprNode* handing = nullptr;  // the open scope's result, handed on when it closes
 #if defined(__SANITIZE_ADDRESS__)
   // Each draft is its own allocation, so that a draft used after its scope is reported.
   std::vector<void*> blocks;
@@ -529,16 +594,18 @@ struct Region {
       chunks.reserve(chunks.size() + 1);
       void* c = std::malloc(kChunkBytes);
       if (c == nullptr) throw std::bad_alloc();
+      countOfChunk(c).store(1, std::memory_order_relaxed);
       chunks.push_back(c);
     }
-    char* b = static_cast<char*>(chunks[inUse++]);
-    draftThread.cursor = DraftCursor{b + size, b + kChunkBytes};
+    DraftCursor span = freeSpan(chunks[inUse++]);
+    char* b = span.cur;
+    span.cur += size;
+    draftThread.cursor = span;
     draftThread.dirty = true;  // the next scope starts at the first chunk again
     return b;
   }
   TypeNode* type() { return take<TypeNode>(); }
   ExprNode* expr() { return take<ExprNode>(); }
-
   // A counted child given to a draft: its reference is dropped when the scope closes. Children
   // are nearly always drafts or static nodes, whose counts are at kDraft or above.
   QUORVANE_ALWAYS_INLINE void adopt(const TypeNode* c) {
@@ -567,6 +634,7 @@ struct Region {
   // Forgets every draft; called with no scope open, so that the references dropped here free
   // counted nodes as usual.
   void reset() noexcept {
+    if (handing != nullptr) handOnNow();
     for (const TypeNode* t : keptTypes) release(t);
     for (const ExprNode* e : keptExprs) release(e);
     keptTypes.clear();
@@ -576,29 +644,68 @@ struct Region {
     blocks.clear();
 #endif
     while (chunks.size() > kChunksKept) {
-      std::free(chunks.back());
+      dropChunk(chunks.back());
       chunks.pop_back();
+    }
+    if (draftThread.handedIn != nullptr) {
+      // The first chunk starts over once nothing handed on in it is referenced; it is given
+      // up when it is nearly full and still referenced.
+      if (countOfChunk(chunks[0]).load(std::memory_order_acquire) == 1) {
+        draftThread.handedIn = nullptr;
+      } else if (static_cast<std::size_t>(freeSpan(chunks[0]).end - handedTo) < kGiveUpBelow) {
+        dropChunk(chunks[0]);
+        chunks.erase(chunks.begin());
+        draftThread.handedIn = nullptr;
+      }
     }
     // The next scope starts in the first chunk, without a call for its first node.
     inUse = chunks.empty() ? 0 : 1;
 #if !defined(__SANITIZE_ADDRESS__)
+    draftThread.first = DraftCursor{nullptr, nullptr};
     if (!chunks.empty()) {
-      char* b = static_cast<char*>(chunks[0]);
-      draftThread.first = DraftCursor{b, b + kChunkBytes};
+      draftThread.first = freeSpan(chunks[0]);
+      if (draftThread.handedIn != nullptr) draftThread.first.cur = handedTo;
     }
 #endif
     draftThread.dirty = false;
   }
+  // Whether the open scope may hand e on in the first chunk, where it made it; if so, e is
+  // handed on when the scope closes, once every other holder of its drafts is gone, and the
+  // caller owns a reference to it from then on.
+  bool handOnLater(const ExprNode* e) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)e;
+    return false;
+#else
+    if (inUse != 1 || !keptTypes.empty() || !keptExprs.empty()) return false;
+    handing = e;
+    handedTo = draftThread.cursor.cur;
+    draftThread.dirty = true;
+    return true;
+#endif
+  }
+  void handOnNow() noexcept {
+    char* chunk = static_cast<char*>(chunks[0]);
+    handOnExpr(chunk, std::exchange(handing, nullptr));
+    countOfChunk(chunk).fetch_add(1, std::memory_order_relaxed);
+    draftThread.handedIn = chunk;
+  }
   ~Region();
 };
 
-constinit thread_local DraftThread draftThread{DraftCursor{nullptr, nullptr}, nullptr, nullptr,
-                                               DraftCursor{nullptr, nullptr}, false,   false};
+constinit thread_local DraftThread draftThread{DraftCursor{nullptr, nullptr},
+                                               nullptr,
+                                               nullptr,
+                                               DraftCursor{nullptr, nullptr},
+                                               nullptr,
+                                               false,
+                                               false};
 Region::~Region() {
   reset();
-  for (void* c : chunks) std::free(c);
+  for (void* c : chunks) dropChunk(c);
   draftThread.made = nullptr;
   draftThread.first = DraftCursor{nullptr, nullptr};
+  draftThread.handedIn = nullptr;
   draftThread.gone = true;
 }
 
@@ -706,7 +813,11 @@ bool DraftScope::openFirst() noexcept {
 void DraftScope::reset(Region* r) noexcept { r->reset(); }
 
 const ExprNode* DraftScope::keep(const ExprNode* e) {
-  if (open_) return keepOutside(keepExpr<false>, e);
+  if (open_) {
+    if (count(e).load(std::memory_order_relaxed) != kDraft) return retained(e);
+    if (draftThread.region->handOnLater(e)) return e;
+    return keepOutside(keepExpr<false>, e);
+  }
   if (draftThread.region == nullptr) return retained(e);  // no scope: e is counted
   // Inside another scope: the copies this keep records in that scope's drafts are cleared.
   std::vector<std::int64_t*> log;

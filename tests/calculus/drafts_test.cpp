@@ -96,7 +96,7 @@ TEST(Drafts, WhatAScopeInsideAnotherKeepsOutlivesBoth) {
   EXPECT_NE(countOf(outer->body().annotation()), detail::kDraft);
 }
 
-// The generators draw under a scope of their own: what they return is counted, equal to what
+// The generators draw under a scope of their own: what they return is no draft, equal to what
 // they drew, and the user's context and goal come back at their own counts, on every thread.
 TEST(Drafts, GeneratedTermsAreCountedAndLeaveTheirInputsAsTheyWere) {
   const std::vector<Type> ctx{Type::Arrow(Type::TVar(0), Type::Base()),
@@ -110,7 +110,7 @@ TEST(Drafts, GeneratedTermsAreCountedAndLeaveTheirInputsAsTheyWere) {
       const auto e = SystemFGen::arb(1, ctx, goal, 20)(g, 0);
       if (e) {
         ++terms;
-        EXPECT_EQ(countOf(*e), 1u);
+        EXPECT_NE(countOf(*e), detail::kDraft);
         EXPECT_EQ(SystemF::typeOf_(1, ctx, *e), std::optional(goal)) << show(*e);
         EXPECT_EQ(e, SystemFGen::arb(1, ctx, goal, 20)(g, 0));
       }
@@ -126,6 +126,44 @@ TEST(Drafts, GeneratedTermsAreCountedAndLeaveTheirInputsAsTheyWere) {
   for (auto& t : threads) t.join();
   for (const Type& t : ctx) EXPECT_EQ(countOf(t), 1u);
   EXPECT_EQ(countOf(goal), 1u);
+}
+
+// A draw given no counted node hands its result on in the chunk where it made it. Such results
+// outlive the thread that drew them and the draws after them on it, whatever thread drops
+// them, in whatever order, also when a later draw shares them.
+TEST(Drafts, HandedOnResultsOutliveTheirThreadAndLaterDraws) {
+  std::vector<Expr> kept, shared;
+  std::vector<std::uint64_t> seeds;
+  std::thread([&] {
+    for (std::uint64_t i = 0; i < 4000; ++i) {
+      const auto e = SystemFGen::genExpr()(check::mkSMGen(i), 30);
+      if (!e) continue;
+      EXPECT_NE(countOf(*e), detail::kDraft);
+      if (i % 7 != 0) continue;  // the others go at once, so chunks start over and are given up
+      kept.push_back(*e);
+      seeds.push_back(i);
+      if (i % 2 == 0) shared.push_back(*e);
+    }
+  }).join();
+  ASSERT_GT(kept.size(), 100u);
+  // A later draw on this thread, in the context of a type that a kept result holds.
+  const Type inner = SystemF::typeOf(kept[0]).value();
+  std::vector<Expr> drawn;
+  for (std::uint64_t i = 0; i < 50; ++i)
+    if (auto e = SystemFGen::arb(0, {inner}, inner, 10)(check::mkSMGen(i), 0)) drawn.push_back(*e);
+  ASSERT_FALSE(drawn.empty());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const auto again = SystemFGen::genExpr()(check::mkSMGen(seeds[i]), 30);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(kept[i], *again);
+    EXPECT_EQ(show(kept[i]), show(*again));
+  }
+  std::thread([&] {
+    for (std::size_t i = 0; i < kept.size(); i += 2) kept[i] = Expr::Con();
+    shared.clear();
+    kept.clear();
+  }).join();
+  for (const Expr& e : drawn) EXPECT_EQ(SystemF::typeOf_(0, {inner}, e), std::optional(inner));
 }
 
 }  // namespace

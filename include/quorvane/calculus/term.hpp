@@ -51,6 +51,12 @@ namespace detail {
 inline constexpr std::uint32_t kImmortal = 0xffffffffu;
 /// Reference count of a draft node: never counted, freed with the draft scope that made it.
 inline constexpr std::uint32_t kDraft = 0xfffffffeu;
+/// The bytes of a chunk that drafts are carved from.
+inline constexpr std::size_t kChunkBytes = 64 * 1024;
+/// Counts from kChunked up to below kDraft mark a node that a draw handed on where it was
+/// made, in a chunk of drafts: the chunk's count at its start stands for all of its nodes,
+/// and the node's count tells how many 8-byte words it lies past that start.
+inline constexpr std::uint32_t kChunked = kDraft - kChunkBytes / 8;
 /// Indices 0..kSmallIndices-1 of Var and TVar are static nodes.
 inline constexpr std::int64_t kSmallIndices = 64;
 
@@ -107,25 +113,39 @@ template <class Node>
 QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
   return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
 }
-// Static and draft nodes are never counted.
-template <class Node>
-QUORVANE_ALWAYS_INLINE inline bool immortal(const Node* n) noexcept {
-  return count(n).load(std::memory_order_relaxed) >= kDraft;
+// The count of the chunk that holds a node whose count c is in the chunked range.
+QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint64_t> chunkCount(const void* n,
+                                                                        std::uint32_t c) noexcept {
+  auto* start =
+      const_cast<char*>(static_cast<const char*>(n)) - static_cast<std::size_t>(c - kChunked) * 8;
+  return std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(start));
 }
+// Frees a chunk that its last reference has left.
+void freeChunk(const void* n, std::uint32_t c) noexcept;
 
-QUORVANE_ALWAYS_INLINE inline void retain(const TypeNode* n) noexcept {
-  if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
+// Static and draft nodes are never counted; a node in a chunk counts its chunk.
+template <class Node>
+QUORVANE_ALWAYS_INLINE inline void retainNode(const Node* n) noexcept {
+  const std::uint32_t c = count(n).load(std::memory_order_relaxed);
+  if (c < kChunked)
+    count(n).fetch_add(1, std::memory_order_relaxed);
+  else if (c < kDraft)
+    chunkCount(n, c).fetch_add(1, std::memory_order_relaxed);
 }
-QUORVANE_ALWAYS_INLINE inline void retain(const ExprNode* n) noexcept {
-  if (!immortal(n)) count(n).fetch_add(1, std::memory_order_relaxed);
-}
+QUORVANE_ALWAYS_INLINE inline void retain(const TypeNode* n) noexcept { retainNode(n); }
+QUORVANE_ALWAYS_INLINE inline void retain(const ExprNode* n) noexcept { retainNode(n); }
 // Whether dropping one reference leaves the node unreferenced. A count of one means the
 // caller holds the only reference, so no other thread can change it: the atomic
-// read-modify-write, the costly part, is needed only for shared nodes.
+// read-modify-write, the costly part, is needed only for shared nodes. A node in a chunk is
+// never unreferenced on its own: the reference is the chunk's, which goes with its last one.
 template <class Node>
 QUORVANE_ALWAYS_INLINE inline bool dropLast(const Node* n) noexcept {
   const std::uint32_t c = count(n).load(std::memory_order_acquire);
-  if (c >= kDraft) return false;
+  if (c >= kChunked) {
+    if (c < kDraft && chunkCount(n, c).fetch_sub(1, std::memory_order_acq_rel) == 1)
+      freeChunk(n, c);
+    return false;
+  }
   return c == 1 || count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
