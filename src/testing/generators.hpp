@@ -47,12 +47,7 @@ struct Generators {
   // keeps it in a register; the one draw that holds a node while it makes another releases it
   // when that throws. Under a draft scope every node it makes is a draft or static.
   static const TypeNode* arbTypeNode(SMGen g, std::int64_t k, std::int64_t n) {
-    if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
-      // Base, TVar 0, ..., TVar (k - 1): only Base when k is not positive.
-      const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
-      const std::size_t i = check::elementsPick(g, vars + 1);
-      return i == 0 ? &detail::kBaseNode : detail::tvarNode(static_cast<std::int64_t>(i - 1));
-    }
+    if (n <= 0) return arbType0(g, k);  // negative sizes are treated as 0, so that every draw ends
     const std::size_t i = check::oneofIndex(g, 3);
     // The pick runs at the right half of g.
     if (i == 0) return arbTypeAt([g] { return check::splitRight(g); }, k, 0);
@@ -60,20 +55,29 @@ struct Generators {
     switch (i) {
       case 1: {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
-        OwnedType a(arbTypeNode(check::splitLeft(h), k, n / 6));
+        OwnedType a(arbTypeAt([h] { return check::splitLeft(h); }, k, n / 6));
         const TypeNode* b =
             arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
         return detail::arrowNode<true>(a.give(), b);
       }
-      default: return detail::forAllNode<true>(arbTypeNode(h, calculus::core::inc(k), n - 1));
+      default:
+        return detail::forAllNode<true>(
+            arbTypeAt([h] { return h; }, calculus::core::inc(k), n - 1));
     }
   }
 
+  // Size 0: Base, TVar 0, ..., TVar (k - 1), only Base when k is not positive.
+  QUORVANE_ALWAYS_INLINE static const TypeNode* arbType0(SMGen g, std::int64_t k) {
+    const std::size_t vars = k > 0 ? static_cast<std::size_t>(k) : 0;
+    const std::size_t i = check::elementsPick(g, vars + 1);
+    return i == 0 ? &detail::kBaseNode : detail::tvarNode(static_cast<std::int64_t>(i - 1));
+  }
+
   // arbType at the state that at() makes, made only for a draw that needs it: with no type
-  // variable in scope, size 0 gives Base without a draw.
+  // variable in scope, size 0 gives Base without a draw. Size 0 is drawn without a call.
   template <class At>
-  static const TypeNode* arbTypeAt(At at, std::int64_t k, std::int64_t n) {
-    if (n <= 0 && k <= 0) return &detail::kBaseNode;
+  QUORVANE_ALWAYS_INLINE static const TypeNode* arbTypeAt(At at, std::int64_t k, std::int64_t n) {
+    if (n <= 0) return k <= 0 ? &detail::kBaseNode : arbType0(at(), k);
     return arbTypeNode(at(), k, n);
   }
 
@@ -232,8 +236,8 @@ struct Generators {
   // The size-0 choice at the state that at() gives; it is asked for only when a draw needs
   // it, which the one-candidate and no-candidate choices never do.
   template <class P, class At>
-  static const detail::ExprNode* arbExpr0(const P& p, At at, std::int64_t k, Context& ctx,
-                                          const TypeNode* t) {
+  QUORVANE_ALWAYS_INLINE static const detail::ExprNode* arbExpr0(const P& p, At at, std::int64_t k,
+                                                                 Context& ctx, const TypeNode* t) {
     // Candidates in order: Con, each matching Var (ascending index), Lam, TLam.
     const bool base = t->kind == TypeKind::Base;
     const std::vector<const TypeNode*>& types = ctx.types;
@@ -313,8 +317,9 @@ struct Generators {
   }
 
   template <class P>
-  static const detail::ExprNode* arbExpr(const P& p, SMGen g, std::int64_t k, Context& ctx,
-                                         const TypeNode* t, std::int64_t n) {
+  QUORVANE_ALWAYS_INLINE static const detail::ExprNode* arbExpr(const P& p, SMGen g, std::int64_t k,
+                                                                Context& ctx, const TypeNode* t,
+                                                                std::int64_t n) {
     // Negative sizes draw as size 0.
     if (n <= 0)
       return arbExpr0(
