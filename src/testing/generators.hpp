@@ -47,23 +47,35 @@ struct Generators {
   // keeps it in a register; the one draw that holds a node while it makes another releases it
   // when that throws. Under a draft scope every node it makes is a draft or static.
   static const TypeNode* arbTypeNode(SMGen g, std::int64_t k, std::int64_t n) {
-    if (n <= 0) return arbType0(g, k);  // negative sizes are treated as 0, so that every draw ends
-    const std::size_t i = check::oneofIndex(g, 3);
-    // The pick runs at the right half of g.
-    if (i == 0) return arbTypeAt([g] { return check::splitRight(g); }, k, 0);
-    const SMGen h = check::splitRight(g);
-    switch (i) {
-      case 1: {
+    // A chain of ForAlls is drawn in a loop, its nodes made around the body at the end.
+    std::int64_t forAlls = 0;
+    const TypeNode* body;
+    for (;;) {
+      if (n <= 0) {  // negative sizes are treated as 0, so that every draw ends
+        body = arbType0(g, k);
+        break;
+      }
+      const std::size_t i = check::oneofIndex(g, 3);
+      // The pick runs at the right half of g.
+      if (i == 0) {
+        body = arbTypeAt([g] { return check::splitRight(g); }, k, 0);
+        break;
+      }
+      const SMGen h = check::splitRight(g);
+      if (i == 1) {
         // do a <- arb k (n div 6); b <- arb k (n div 4); return (a :-> b)
         OwnedType a(arbTypeAt([h] { return check::splitLeft(h); }, k, n / 6));
         const TypeNode* b =
             arbTypeAt([h] { return check::splitLeft(check::splitRight(h)); }, k, n / 4);
-        return detail::arrowNode<true>(a.give(), b);
+        body = detail::arrowNode<true>(a.give(), b);
+        break;
       }
-      default:
-        return detail::forAllNode<true>(
-            arbTypeAt([h] { return h; }, calculus::core::inc(k), n - 1));
+      // ForAll <$> arb (k + 1) (n - 1), at h
+      ++forAlls;
+      g = h, k = calculus::core::inc(k), n = n - 1;
     }
+    for (; forAlls > 0; --forAlls) body = detail::forAllNode<true>(body);
+    return body;
   }
 
   // Size 0: Base, TVar 0, ..., TVar (k - 1), only Base when k is not positive.
@@ -369,8 +381,9 @@ struct Generators {
 
   // arbExpr at the state that at() makes, made only for a draw that needs it (see arbExpr0).
   template <class P, class At>
-  static const detail::ExprNode* arbExprAt(const P& p, At at, std::int64_t k, Context& ctx,
-                                           const TypeNode* t, std::int64_t n) {
+  QUORVANE_ALWAYS_INLINE static const detail::ExprNode* arbExprAt(const P& p, At at, std::int64_t k,
+                                                                  Context& ctx, const TypeNode* t,
+                                                                  std::int64_t n) {
     if (n <= 0) return arbExpr0(p, at, k, ctx, t);  // negative sizes as 0
     return arbExpr(p, at(), k, ctx, t, n);
   }
