@@ -144,8 +144,9 @@ class DraftScope {
   /// A node made under this scope as one that outlives it, sharing every node that is not a
   /// draft; the caller owns its reference. Called at most once per scope.
   /// The outermost scope hands e on where it is when it may (see Region), which happens as
-  /// the scope closes: until then e is still a draft, and the reference that the caller
-  /// holds must not be copied. Otherwise e is copied as counted nodes.
+  /// the scope closes, after every other holder of its drafts is gone: until then e is still
+  /// a draft, and the caller adopts the reference only once the scope has closed. Otherwise
+  /// e is copied as counted nodes.
   const ExprNode* keep(const ExprNode* e);
 
  private:

@@ -529,14 +529,14 @@ bool handOn(char* chunk, const Node* n) {
   return true;
 }
 void handOnType(char* chunk, const TypeNode* t) {
-  if (stack::low()) return stack::onFresh([&] { handOnType(chunk, t); });
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { handOnType(chunk, t); });
   while (handOn(chunk, t) && (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll)) {
     if (t->kind == TypeKind::Arrow) handOnType(chunk, t->b);
     t = t->a;
   }
 }
 void handOnExpr(char* chunk, const ExprNode* e) {
-  if (stack::low()) return stack::onFresh([&] { handOnExpr(chunk, e); });
+  if (stack::lowNoInterrupt()) return stack::onFresh([&] { handOnExpr(chunk, e); });
   while (handOn(chunk, e)) {
     switch (e->kind) {
       case ExprKind::Lam: handOnType(chunk, ty(e->p0)), e = ex(e->p1); break;
@@ -559,15 +559,21 @@ void handOnExpr(char* chunk, const ExprNode* e) {
 // A draw whose drafts all lie in the first chunk, and which was given no counted node, hands
 // its result on where it is: the result's drafts become nodes of the chunk, counted with it.
 // The next scopes carve after them; the chunk starts over once nothing handed on in it is
-// referenced, and is given up when it is nearly full with some still referenced: it is freed
-// with the last of them, on whichever thread that is. Such nodes never point to a node
-// outside their chunk, other than static ones, so chunks never hold each other alive.
+// referenced, and is set aside when it is nearly full with some still referenced, to be
+// taken back once they are gone. While a few chunks are set aside, results are copied
+// instead. When the thread ends, a chunk still referenced is freed with its last reference,
+// on whichever thread that is. Nodes handed on never point to a node outside their chunk,
+// other than static ones, so chunks never hold each other alive.
 struct Region {
   static constexpr std::size_t kChunksKept = 4;           // at most 256 KiB stay with the thread
   static constexpr std::size_t kGiveUpBelow = 16 * 1024;  // free bytes of a chunk still in use
+  static constexpr std::size_t kPinnedMax = 4;  // chunks given up that stop further hand-ons
 
   std::vector<void*> chunks;
   std::size_t inUse = 0;  // chunks[0, inUse) hold drafts
+  // Chunks given up while results handed on in them were referenced. The region keeps its
+  // reference to them, so that they are freed or reused here, never by another thread.
+  std::vector<void*> pinned;
   std::vector<const TypeNode*> keptTypes;
   std::vector<const ExprNode*> keptExprs;
   char* handedTo = nullptr;           // in the first chunk, the end of the nodes handed on
@@ -653,9 +659,10 @@ struct Region {
       if (countOfChunk(chunks[0]).load(std::memory_order_acquire) == 1) {
         draftThread.handedIn = nullptr;
       } else if (static_cast<std::size_t>(freeSpan(chunks[0]).end - handedTo) < kGiveUpBelow) {
-        dropChunk(chunks[0]);
+        pinned.push_back(chunks[0]);
         chunks.erase(chunks.begin());
         draftThread.handedIn = nullptr;
+        unpin();
       }
     }
     // The next scope starts in the first chunk, without a call for its first node.
@@ -678,6 +685,9 @@ struct Region {
     return false;
 #else
     if (inUse != 1 || !keptTypes.empty() || !keptExprs.empty()) return false;
+    // Each result handed on holds its chunk: once a few chunks are held so, results are
+    // copied, which keeps the memory held near that of the results themselves.
+    if (pinned.size() >= kPinnedMax && (unpin(), pinned.size() >= kPinnedMax)) return false;
     handing = e;
     handedTo = draftThread.cursor.cur;
     draftThread.dirty = true;
@@ -689,6 +699,17 @@ struct Region {
     handOnExpr(chunk, std::exchange(handing, nullptr));
     countOfChunk(chunk).fetch_add(1, std::memory_order_relaxed);
     draftThread.handedIn = chunk;
+  }
+  // Takes back the given-up chunks that nothing handed on in them references any more.
+  void unpin() noexcept {
+    std::erase_if(pinned, [this](void* c) {
+      if (countOfChunk(c).load(std::memory_order_acquire) != 1) return false;
+      if (chunks.size() < kChunksKept)
+        chunks.push_back(c);  // a spare: no scope carves from it before the next reset
+      else
+        dropChunk(c);
+      return true;
+    });
   }
   ~Region();
 };
@@ -703,6 +724,7 @@ constinit thread_local DraftThread draftThread{DraftCursor{nullptr, nullptr},
 Region::~Region() {
   reset();
   for (void* c : chunks) dropChunk(c);
+  for (void* c : pinned) dropChunk(c);
   draftThread.made = nullptr;
   draftThread.first = DraftCursor{nullptr, nullptr};
   draftThread.handedIn = nullptr;

@@ -432,34 +432,45 @@ struct Generators {
     return node(calculus::ExprKind::TApp, e, detail::retained(d.tsub));
   }
 
-  // The nodes of a draw are drafts (see DraftScope): what the draw returns is kept as counted
-  // nodes, the rest goes with the scope.
-  static OptExpr kept(detail::DraftScope& drafts, const OwnedExpr& e) {
-    if (!e) return std::nullopt;
-    return Expr::adopt(drafts.keep(e.get()));
+  // The nodes of a draw are drafts (see DraftScope): the term that draw() returns is kept as
+  // the scope closes, once the draw's own holders of its drafts are gone, and adopted only
+  // then; the rest goes with the scope.
+  template <class Draw>
+  static OptExpr kept(Draw draw) {
+    const detail::ExprNode* e;
+    {
+      detail::DraftScope drafts;
+      const OwnedExpr drawn(draw());
+      e = drawn ? drafts.keep(drawn.get()) : nullptr;
+    }
+    if (e == nullptr) return std::nullopt;
+    return Expr::adopt(e);
   }
 
   // A term of type t in a context given as a list with the type of Var 0 at the back.
   template <class P>
   static OptExpr arbExpr(const P& p, SMGen g, std::int64_t k, const std::vector<Type>& ctxBack,
                          const Type& t, std::int64_t n) {
-    detail::DraftScope drafts;
-    Context ctx;
-    ctx.reset(liftKeepsClosed(p));
-    for (const Type& x : ctxBack) ctx.push(x.node());
-    return kept(drafts, OwnedExpr(arbExpr(p, g, k, ctx, t.node(), n)));
+    return kept([&] {
+      Context ctx;
+      ctx.reset(liftKeepsClosed(p));
+      for (const Type& x : ctxBack) ctx.push(x.node());
+      return arbExpr(p, g, k, ctx, t.node(), n);
+    });
   }
 
   // do t <- arbType 0 n; arbExpr 0 [] t n
   template <class P>
   static OptExpr genExpr(const P& p, SMGen g, std::int64_t n) {
-    detail::DraftScope drafts;
-    const auto [l, r] = check::splitSMGen(g);
-    const OwnedType t(arbTypeNode(l, 0, n));
-    // The context grows and shrinks in place during the draw; one per thread keeps its storage.
-    thread_local Context ctx;
-    ctx.reset(liftKeepsClosed(p));
-    return kept(drafts, OwnedExpr(arbExpr(p, r, 0, ctx, t.get(), n)));
+    return kept([&] {
+      const auto [l, r] = check::splitSMGen(g);
+      const OwnedType t(arbTypeNode(l, 0, n));
+      // The context grows and shrinks in place during the draw; one per thread keeps its
+      // storage.
+      thread_local Context ctx;
+      ctx.reset(liftKeepsClosed(p));
+      return arbExpr(p, r, 0, ctx, t.get(), n);
+    });
   }
 };
 

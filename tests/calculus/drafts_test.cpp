@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -72,6 +73,7 @@ TEST(Drafts, CountedNodesGivenToDraftsAreReleasedWhenTheScopeCloses) {
 // where it reaches the other's drafts; the other's own keep is not misled by it.
 TEST(Drafts, WhatAScopeInsideAnotherKeepsOutlivesBoth) {
   std::optional<Expr> drawn, inner, outer;
+  const detail::ExprNode* kept = nullptr;
   {
     detail::DraftScope drafts;
     const Type d = Type::Arrow(Type::TVar(100), Type::Base());
@@ -83,8 +85,9 @@ TEST(Drafts, WhatAScopeInsideAnotherKeepsOutlivesBoth) {
       inner = Expr::adopt(nested.keep(e.node()));
     }
     inner.reset();  // frees the copy of d that the nested keep made
-    outer = Expr::adopt(drafts.keep(Expr::TLam(Expr::Lam(d, Expr::Var(70))).node()));
+    kept = drafts.keep(Expr::TLam(Expr::Lam(d, Expr::Var(70))).node());
   }
+  outer = Expr::adopt(kept);
   // The same draw with no scope around it.
   const auto alone =
       SystemFGen::arb(0, {}, Type::Arrow(Type::TVar(100), Type::Base()), 3)(check::mkSMGen(1), 0);
@@ -146,6 +149,15 @@ TEST(Drafts, HandedOnResultsOutliveTheirThreadAndLaterDraws) {
     }
   }).join();
   ASSERT_GT(kept.size(), 100u);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Without AddressSanitizer, where each draft is an allocation of its own, results are
+  // handed on, until the results kept hold a few chunks; later ones are copied.
+  const auto handedOn = std::count_if(kept.begin(), kept.end(), [](const Expr& e) {
+    return countOf(e) >= detail::kChunked && countOf(e) < detail::kDraft;
+  });
+  EXPECT_GT(handedOn, 20);
+  EXPECT_LT(handedOn, static_cast<std::ptrdiff_t>(kept.size()) - 20);
+#endif
   // A later draw on this thread, in the context of a type that a kept result holds.
   const Type inner = SystemF::typeOf(kept[0]).value();
   std::vector<Expr> drawn;
