@@ -379,7 +379,7 @@ struct Calc {
   // context is never copied, which keeps typing linear in the size of the term. The last
   // shifted form is kept, so that the uses of a variable under the same TLams share one.
   struct Bound {
-    Type type;
+    const TypeNode* type;  // borrowed: the term being typed, or the caller's context, owns it
     std::int64_t depth;
     Type shifted = Type::Base();
     std::uint64_t shiftedBy = 0;  // TLams that `shifted` is shifted across; 0 while unused
@@ -401,16 +401,16 @@ struct Calc {
         Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
         const std::uint64_t tlams =
             static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
-        if (tlams == 0) return detail::retained(b.type.node());
+        if (tlams == 0) return detail::retained(b.type);
         if (b.shiftedBy != tlams) {
-          b.shifted = liftType(NoFaults{}, 0, b.type.node(), tlams);
+          b.shifted = liftType(NoFaults{}, 0, b.type, tlams);
           b.shiftedBy = tlams;
         }
         return detail::retained(b.shifted.node());
       }
       case ExprKind::Lam: {
         if (!wellFormedType(n, ty(e->p0))) return nullptr;
-        ctx.push_back(Bound{Ty(e->p0), n});
+        ctx.push_back(Bound{ty(e->p0), n});
         const TypeNode* r = typeNode(n, ctx, ex(e->p1));
         ctx.pop_back();
         if (r == nullptr) return nullptr;
@@ -462,7 +462,7 @@ struct Calc {
   static std::optional<Type> typeOf(std::int64_t n, const std::vector<Type>& ctx, const Expr& e) {
     Context bound;
     bound.reserve(ctx.size());
-    for (auto it = ctx.rbegin(); it != ctx.rend(); ++it) bound.push_back(Bound{*it, n});
+    for (auto it = ctx.rbegin(); it != ctx.rend(); ++it) bound.push_back(Bound{it->node(), n});
     return typeOf(n, bound, e.node());
   }
 
