@@ -66,9 +66,13 @@ template <bool childrenUncounted = false>
 QUORVANE_ALWAYS_INLINE inline const TypeNode* arrowNode(const TypeNode* a, const TypeNode* b) {
   if (childrenUncounted || (uncounted(a) && uncounted(b))) {
     if (TypeNode* n = draftBlock<TypeNode>()) {
-      *n = TypeNode{
-          kDraft, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
-          b};
+      *n = TypeNode{kDraft,
+                    TypeKind::Arrow,
+                    static_cast<bool>(a->hasTVar | b->hasTVar),
+                    arrowBound(a->bound, b->bound),
+                    0,
+                    a,
+                    b};
       return n;
     }
   }
@@ -91,8 +95,9 @@ QUORVANE_ALWAYS_INLINE inline const TypeNode* forAllNode(const TypeNode* b) {
 QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p0, const void* p1) {
   if (uncounted(p0) && (p1 == nullptr || uncounted(p1))) {
     if (ExprNode* n = draftBlock<ExprNode>()) {
-      *n = ExprNode{kDraft, k,      hasTVarIn(p0) || (p1 != nullptr && hasTVarIn(p1)), 0, p0,
-                    p1,     nullptr};
+      *n = ExprNode{kDraft, k,  static_cast<bool>(hasTVarIn(p0) | (p1 != nullptr && hasTVarIn(p1))),
+                    0,      p0, p1,
+                    nullptr};
       return n;
     }
   }

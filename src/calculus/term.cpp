@@ -942,7 +942,7 @@ bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept {
   for (;;) {
     if (x == y) return true;
     // Equal types have equal summaries.
-    if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
+    if (summaryOf(x) != summaryOf(y)) return false;
     switch (x->kind) {
       case TypeKind::Base:
       case TypeKind::TBool: return true;

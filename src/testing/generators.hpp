@@ -8,6 +8,7 @@
 // from the left half and run the pick at the right half. A chain whose result is built from
 // its draws ends with a pure return, which wastes one split level, as it does in the engine.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -210,8 +211,10 @@ struct Generators {
     std::vector<const TypeNode*> types;
     std::size_t open = 0;
     bool keepsClosed = true;
+    // Without a branch: whether an entry changes is as unforeseeable as the entry.
     bool keeps(const TypeNode* t) const noexcept {
-      return !t->hasTVar || (keepsClosed && t->bound == 0);
+      const unsigned closed = static_cast<unsigned>(keepsClosed & (t->bound == 0));
+      return static_cast<bool>(static_cast<unsigned>(!t->hasTVar) | closed);
     }
     void push(const TypeNode* t) {
       types.push_back(t);
@@ -337,34 +340,26 @@ struct Generators {
       return arbExpr0(
           p, [g] { return g; }, k, ctx, t);
     // The weighted alternatives, in order: size 0, Lam (arrow goals), TLam (ForAll goals),
-    // application, type application.
+    // application, type application, given to frequency's draw as the running totals of their
+    // weights. The table of three repeats its total as a fourth, which no draw exceeds.
     enum Entry { Size0, LamE, TLamE, AppE, TAppE };
     static constexpr Entry arrowEntries[] = {Size0, LamE, AppE, TAppE};
-    static constexpr std::int64_t arrowWeights[] = {6, 8, 8, 4};
     static constexpr Entry forAllEntries[] = {Size0, TLamE, AppE, TAppE};
-    static constexpr std::int64_t forAllWeights[] = {6, 4, 8, 4};
-    static constexpr Entry otherEntries[] = {Size0, AppE, TAppE};
-    static constexpr std::int64_t otherWeights[] = {6, 8, 4};
+    static constexpr Entry otherEntries[] = {Size0, AppE, TAppE, Size0};
+    using Running = std::array<std::int64_t, 4>;
+    static constexpr auto running = [](Running w) {
+      for (std::size_t j = 1; j < w.size(); ++j) w[j] += w[j - 1];
+      return w;
+    };
+    static constexpr Running arrowRunning = running({6, 8, 8, 4});
+    static constexpr Running forAllRunning = running({6, 4, 8, 4});
+    static constexpr Running otherRunning = running({6, 8, 4, 0});
     const bool arrow = t->kind == TypeKind::Arrow;
     const bool forAll = t->kind == TypeKind::ForAll;
     const Entry* entries = arrow ? arrowEntries : forAll ? forAllEntries : otherEntries;
-    using Weights = std::span<const std::int64_t>;
-    const Weights weights = arrow    ? Weights(arrowWeights)
-                            : forAll ? Weights(forAllWeights)
-                                     : Weights(otherWeights);
-    // The tables' totals, fixed when they are compiled.
-    static constexpr auto sum = [](const auto& w) {
-      std::int64_t total = 0;
-      for (const std::int64_t x : w) total += x;
-      return total;
-    };
-    static constexpr std::int64_t arrowTotal = sum(arrowWeights);
-    static constexpr std::int64_t forAllTotal = sum(forAllWeights);
-    static constexpr std::int64_t otherTotal = sum(otherWeights);
-    const std::size_t i = check::frequencyIndexOf(g, weights,
-                                                  arrow    ? arrowTotal
-                                                  : forAll ? forAllTotal
-                                                           : otherTotal);
+    const std::size_t i = check::frequencyIndexRunning(g, arrow    ? arrowRunning
+                                                          : forAll ? forAllRunning
+                                                                   : otherRunning);
     if (entries[i] == Size0)
       return arbExpr0(
           p, [g] { return check::splitRight(g); }, k, ctx, t);

@@ -16,6 +16,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 // Forces the handles' tiny operations inline, where the optimiser might otherwise keep them
@@ -166,11 +167,22 @@ extern constinit std::array<ExprNode, kSmallIndices> kVarNodes;
 
 bool typeEqual(const TypeNode* x, const TypeNode* y) noexcept;
 
+/// A type's summary: its kind, whether a TVar occurs in it and its bound, which lie side by
+/// side after the count and are read as one word, so that comparing two costs one test.
+static_assert(offsetof(TypeNode, hasTVar) == offsetof(TypeNode, kind) + 1 &&
+              offsetof(TypeNode, bound) == offsetof(TypeNode, kind) + 2 && sizeof(TypeKind) == 1 &&
+              sizeof(bool) == 1 && sizeof(std::uint16_t) == 2);
+QUORVANE_ALWAYS_INLINE inline std::uint32_t summaryOf(const TypeNode* t) noexcept {
+  std::uint32_t s;
+  std::memcpy(&s, reinterpret_cast<const unsigned char*>(t) + offsetof(TypeNode, kind), sizeof s);
+  return s;
+}
+
 /// Whether two types are equal. The common cases (the same node, different summaries, leaves)
 /// are decided inline; equal types always have equal summaries.
 QUORVANE_ALWAYS_INLINE inline bool sameType(const TypeNode* x, const TypeNode* y) noexcept {
   if (x == y) return true;
-  if (x->kind != y->kind || x->bound != y->bound || x->hasTVar != y->hasTVar) return false;
+  if (summaryOf(x) != summaryOf(y)) return false;
   switch (x->kind) {
     case TypeKind::Base:
     case TypeKind::TBool: return true;

@@ -135,6 +135,16 @@ inline std::size_t frequencyIndexOf(SMGen g, std::span<const std::int64_t> weigh
   throw std::logic_error("QuickCheck.pick used with empty list");
 }
 
+/// frequencyIndexOf for weights given as their running totals, the last being the total: the
+/// index is counted without a branch, since which it is cannot be foreseen.
+template <std::size_t N>
+inline std::size_t frequencyIndexRunning(SMGen g, const std::array<std::int64_t, N>& running) {
+  const std::int64_t i = chooseIntAt(splitLeft(g), 1, running[N - 1]);
+  std::size_t k = 0;
+  for (std::size_t j = 0; j + 1 < N; ++j) k += i > running[j] ? 1 : 0;
+  return k;
+}
+
 /// frequency's index among weighted alternatives at state g, drawn from L(L(g)); the pick
 /// runs at R(g).
 inline std::size_t frequencyIndex(SMGen g, std::span<const std::int64_t> weights) {
