@@ -669,9 +669,8 @@ struct Calc {
           return changedFrom(e, beta(p, fn, [&] { return pstep(p, ex(e->p1)); }));
         Owned a(pstepChanged(p, ex(e->p1)));
         if (!f && !a) return nullptr;
-        const ExprNode* f1 = f ? f.give() : detail::retained(ex(e->p0));
-        const ExprNode* a1 = a ? a.give() : detail::retained(ex(e->p1));
-        return detail::makeExpr(ExprKind::Apply, f1, a1, nullptr);
+        const ExprNode* f1 = orShared(f, e->p0);
+        return detail::makeExpr(ExprKind::Apply, f1, orShared(a, e->p1), nullptr);
       }
       case ExprKind::Cond: {
         Owned d(pstepChanged(p, ex(e->p0)));
@@ -681,10 +680,9 @@ struct Calc {
         Owned t(pstepChanged(p, ex(e->p1)));
         Owned u(pstepChanged(p, ex(e->p2)));
         if (!d && !t && !u) return nullptr;
-        const ExprNode* d1 = d ? d.give() : detail::retained(ex(e->p0));
-        const ExprNode* t1 = t ? t.give() : detail::retained(ex(e->p1));
-        const ExprNode* u1 = u ? u.give() : detail::retained(ex(e->p2));
-        return detail::makeExpr(ExprKind::Cond, d1, t1, u1);
+        const ExprNode* d1 = orShared(d, e->p0);
+        const ExprNode* t1 = orShared(t, e->p1);
+        return detail::makeExpr(ExprKind::Cond, d1, t1, orShared(u, e->p2));
       }
       case ExprKind::TApp: {
         Owned f(pstepChanged(p, ex(e->p0)));
@@ -695,6 +693,11 @@ struct Calc {
       }
     }
     return nullptr;
+  }
+
+  // The reference to a part that changed, or a new one to the part it leaves as it was.
+  static const ExprNode* orShared(detail::Owned<ExprNode>& changed, const void* part) {
+    return changed ? changed.give() : detail::retained(ex(part));
   }
 
   // r as pstepChanged gives it for e: null when r is e itself, r's reference otherwise.

@@ -32,11 +32,8 @@ struct DraftThread {
   bool gone;
 };
 
-// A chunk starts with its count (see kChunked); its nodes follow.
+// The bytes at a chunk's start that hold its count; its nodes follow.
 inline constexpr std::size_t kChunkHead = 16;
-inline std::atomic_ref<std::uint64_t> countOfChunk(void* chunk) noexcept {
-  return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(chunk));
-}
 extern constinit thread_local DraftThread draftThread;
 
 static_assert(offsetof(TypeNode, rc) == 0 && offsetof(ExprNode, rc) == 0);

@@ -500,16 +500,13 @@ const TypeNode* ty(const void* p) { return static_cast<const TypeNode*>(p); }
 // A chunk's count holds one reference for the region that carves from it, and one for each
 // reference to a node that a draw handed on in it.
 
-void freeChunk(const void* n, std::uint32_t c) noexcept {
-  std::free(const_cast<char*>(static_cast<const char*>(n)) -
-            static_cast<std::size_t>(c - kChunked) * 8);
-}
+void freeChunk(void* chunk) noexcept { std::free(chunk); }
 
 namespace {
 
 // Drops the region's reference to a chunk, which frees it unless handed-on nodes live in it.
 void dropChunk(void* chunk) noexcept {
-  if (countOfChunk(chunk).fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(chunk);
+  if (countOfChunk(chunk).fetch_sub(1, std::memory_order_acq_rel) == 1) freeChunk(chunk);
 }
 DraftCursor freeSpan(void* chunk) noexcept {
   char* b = static_cast<char*>(chunk);

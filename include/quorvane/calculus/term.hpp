@@ -114,15 +114,21 @@ template <class Node>
 QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint32_t> count(const Node* n) noexcept {
   return std::atomic_ref<std::uint32_t>(const_cast<Node*>(n)->rc);
 }
-// The count of the chunk that holds a node whose count c is in the chunked range.
+// A chunk of drafts starts with its count (see kChunked).
+QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint64_t> countOfChunk(void* chunk) noexcept {
+  return std::atomic_ref<std::uint64_t>(*static_cast<std::uint64_t*>(chunk));
+}
+// The start of the chunk that holds a node whose count c is in the chunked range.
+QUORVANE_ALWAYS_INLINE inline void* chunkOf(const void* n, std::uint32_t c) noexcept {
+  return const_cast<char*>(static_cast<const char*>(n)) -
+         static_cast<std::size_t>(c - kChunked) * 8;
+}
 QUORVANE_ALWAYS_INLINE inline std::atomic_ref<std::uint64_t> chunkCount(const void* n,
                                                                         std::uint32_t c) noexcept {
-  auto* start =
-      const_cast<char*>(static_cast<const char*>(n)) - static_cast<std::size_t>(c - kChunked) * 8;
-  return std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(start));
+  return countOfChunk(chunkOf(n, c));
 }
 // Frees a chunk that its last reference has left.
-void freeChunk(const void* n, std::uint32_t c) noexcept;
+void freeChunk(void* chunk) noexcept;
 
 // Static and draft nodes are never counted; a node in a chunk counts its chunk.
 template <class Node>
@@ -144,7 +150,7 @@ QUORVANE_ALWAYS_INLINE inline bool dropLast(const Node* n) noexcept {
   const std::uint32_t c = count(n).load(std::memory_order_acquire);
   if (c >= kChunked) {
     if (c < kDraft && chunkCount(n, c).fetch_sub(1, std::memory_order_acq_rel) == 1)
-      freeChunk(n, c);
+      freeChunk(chunkOf(n, c));
     return false;
   }
   return c == 1 || count(n).fetch_sub(1, std::memory_order_acq_rel) == 1;

@@ -123,20 +123,8 @@ inline std::size_t oneofIndex(SMGen g, std::size_t n) {
 /// oneof's choice among n alternatives at state g: index from L(L(g)), the pick runs at R(g).
 inline Pick oneofPick(SMGen g, std::size_t n) { return {oneofIndex(g, n), splitRight(g)}; }
 
-/// frequency's index among weights that are known to be valid (none negative) and to add up to
-/// total, which is positive: what frequencyIndex draws, without checking the weights again.
-inline std::size_t frequencyIndexOf(SMGen g, std::span<const std::int64_t> weights,
-                                    std::int64_t total) {
-  std::int64_t i = chooseIntAt(splitLeft(g), 1, total);
-  for (std::size_t k = 0; k < weights.size(); ++k) {
-    if (i <= weights[k]) return k;
-    i -= weights[k];
-  }
-  throw std::logic_error("QuickCheck.pick used with empty list");
-}
-
-/// frequencyIndexOf for weights given as their running totals, the last being the total: the
-/// index is counted without a branch, since which it is cannot be foreseen.
+/// frequency's index for weights given as their running totals, the last being the total:
+/// the index is counted without a branch, since which it is cannot be foreseen.
 template <std::size_t N>
 inline std::size_t frequencyIndexRunning(SMGen g, const std::array<std::int64_t, N>& running) {
   const std::int64_t i = chooseIntAt(splitLeft(g), 1, running[N - 1]);
@@ -155,7 +143,12 @@ inline std::size_t frequencyIndex(SMGen g, std::span<const std::int64_t> weights
     total += static_cast<std::uint64_t>(w);
   }
   if (total == 0) throw std::invalid_argument("QuickCheck.frequency: all weights were zero");
-  return frequencyIndexOf(g, weights, static_cast<std::int64_t>(total));
+  std::int64_t i = chooseIntAt(splitLeft(g), 1, static_cast<std::int64_t>(total));
+  for (std::size_t k = 0; k < weights.size(); ++k) {
+    if (i <= weights[k]) return k;
+    i -= weights[k];
+  }
+  throw std::logic_error("QuickCheck.pick used with empty list");
 }
 
 /// frequency's weighted choice at state g: index from L(L(g)), the pick runs at R(g).
