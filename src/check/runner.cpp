@@ -2,47 +2,19 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <utility>
 
 #include "platform/wrapping.hpp"
 #include "report.hpp"
+#include "sizes.hpp"
 #include "terminal.hpp"
 
 namespace quorvane::check {
 
-namespace {
-
-// QuickCheck's sizes are computed in Haskell's Int: 64-bit two's complement that wraps, with
-// `div` and `mod` rounding towards minus infinity. hsDiv and hsMod compute exactly those and
-// raise GHC's two arithmetic errors where GHC raises them.
+using detail::hsDiv;
+using detail::hsMod;
 using platform::wrapAdd;
 using platform::wrapMul;
-
-[[gnu::noinline]] std::int64_t hsDivSlow(std::int64_t a, std::int64_t b) {
-  if (b == 0) throw std::domain_error("divide by zero");
-  if (b == -1 && a == INT64_MIN) throw std::overflow_error("arithmetic overflow");
-  const std::int64_t q = a / b;
-  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
-[[gnu::noinline]] std::int64_t hsModSlow(std::int64_t a, std::int64_t b) {
-  if (b == 0) throw std::domain_error("divide by zero");
-  if (b == -1) return 0;
-  const std::int64_t r = a % b;
-  return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
-}
-
-// The runner's usual case, where nothing is rounded, is inline.
-inline std::int64_t hsDiv(std::int64_t a, std::int64_t b) {
-  return a >= 0 && b > 0 ? a / b : hsDivSlow(a, b);
-}
-
-inline std::int64_t hsMod(std::int64_t a, std::int64_t b) {
-  return a >= 0 && b > 0 ? a % b : hsModSlow(a, b);
-}
-
-}  // namespace
 
 std::int64_t computeSize(const Args& args, std::int64_t passed, std::int64_t recent) {
   if (args.replay && passed == 0 && recent == 0) return args.replay->second;
@@ -231,6 +203,7 @@ std::int64_t discardLimit(const Args& args, std::int64_t passed) {
 Result quickCheckWithProperty(const Args& args, const Property& prop) {
   RunState st(args, args.chatty && detail::stderrIsTerminal());
   SMGen s = args.replay ? args.replay->first : newQCGen();
+  detail::SizeSchedule sizes(args);
   for (;;) {
     if (st.passed >= args.maxSuccess) return finish(st, ResultKind::Success);
     if (st.discarded >= discardLimit(args, st.passed)) return finish(st, ResultKind::GaveUp);
@@ -240,7 +213,7 @@ Result quickCheckWithProperty(const Args& args, const Property& prop) {
       text += ')';
       st.term.putTemp(text);
     }
-    const std::int64_t size = computeSize(args, st.passed, st.recent);
+    const std::int64_t size = sizes.size(st.passed, st.recent);
     // The case runs at the left half; the runner keeps the right half.
     const auto [caseState, rest] = splitSMGen(s);
     CaseResult r = detail::protect([&] { return prop.run(caseState, size); });
@@ -248,6 +221,7 @@ Result quickCheckWithProperty(const Args& args, const Property& prop) {
       case Outcome::Pass:
         ++st.passed;
         st.recent = 0;
+        sizes.passed();
         if (r.labels.empty()) {
           ++st.unlabelled;
         } else {
@@ -259,6 +233,7 @@ Result quickCheckWithProperty(const Args& args, const Property& prop) {
       case Outcome::Discard:
         ++st.discarded;
         ++st.recent;
+        sizes.discarded();
         s = rest;
         if (r.abort) return finish(st, ResultKind::GaveUp);
         break;

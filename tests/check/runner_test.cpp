@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "check/sizes.hpp"
 #include "quorvane/check/check.hpp"
 
 namespace quorvane::check {
@@ -454,6 +455,41 @@ TEST(Runner, SizeScheduleTable) {
   ASSERT_EQ(seen.size(), 100000u);
   for (std::size_t i = 0; i < seen.size(); ++i) {
     ASSERT_EQ(seen[i], static_cast<std::int64_t>(i % 100)) << i;
+  }
+}
+
+// The runner counts its way through the sizes; every size must be computeSize's for the same
+// passes and recent discards, through bursts of discards and the last partial block.
+TEST(Runner, CountedSizesAreComputeSizes) {
+  const std::int64_t maxSuccesses[] = {250, 7, 1, 0, -5, INT64_MIN, INT64_MAX};
+  const std::int64_t maxSizes[] = {100, 3, 1, 250, INT64_MAX, -7};
+  for (const std::int64_t maxSuccess : maxSuccesses) {
+    for (const std::int64_t maxSize : maxSizes) {
+      for (const bool replay : {false, true}) {
+        Args a = stdArgs();
+        a.maxSuccess = maxSuccess;
+        a.maxSize = maxSize;
+        if (replay) a.replay = std::pair{mkQCGen(1), std::int64_t{42}};
+        detail::SizeSchedule sizes(a);
+        std::int64_t passed = 0;
+        std::int64_t recent = 0;
+        std::uint64_t pattern = 12345;
+        for (int i = 0; i < 700; ++i) {
+          ASSERT_EQ(sizes.size(passed, recent), computeSize(a, passed, recent))
+              << maxSuccess << " " << maxSize << " " << passed << " " << recent;
+          pattern = pattern * 6364136223846793005ULL + 1442695040888963407ULL;
+          // Bursts of 35 discards or more, then about one case in three discarded.
+          if (i % 60 < 35 || (pattern >> 60) < 5) {
+            ++recent;
+            sizes.discarded();
+          } else {
+            ++passed;
+            recent = 0;
+            sizes.passed();
+          }
+        }
+      }
+    }
   }
 }
 
