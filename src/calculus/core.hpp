@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "calculus/drafts.hpp"
 #include "platform/wrapping.hpp"
 #include "quorvane/calculus/term.hpp"
 #include "quorvane/mutant.hpp"
@@ -387,10 +389,30 @@ struct Calc {
   // The context holds the type of Var 0 at its back.
   using Context = std::vector<Bound>;
 
-  // The type of e as a node whose reference the caller owns, or null when e is ill-typed.
+  // How typing holds the types it makes and passes on. Counted: every type returned is a
+  // reference the caller owns. Borrowed: under an open draft scope, for a caller that only
+  // compares what it gets; every type returned lives as long as the term typed, its context or
+  // the scope, and nothing is counted.
+  template <bool borrowed>
+  struct Typing {
+    using Held = std::conditional_t<borrowed, detail::Borrowed<TypeNode>, detail::Owned<TypeNode>>;
+    static const TypeNode* share(const TypeNode* t) { return borrowed ? t : detail::retained(t); }
+    static const TypeNode* arrow(const TypeNode* a, const TypeNode* r) {
+      return borrowed ? detail::leaningArrow(a, r) : detail::makeArrow(detail::retained(a), r);
+    }
+    static const TypeNode* forAll(const TypeNode* r) {
+      return borrowed ? detail::leaningForAll(r) : detail::makeForAll(r);
+    }
+    // A type made by a substitution: under the scope its new nodes are drafts, and the rest
+    // belongs to its inputs.
+    static const TypeNode* made(Type t) { return borrowed ? t.node() : t.take(); }
+  };
+
+  // The type of e, held as H says, or null when e is ill-typed.
+  template <class H = Typing<false>>
   static const TypeNode* typeNode(std::int64_t n, Context& ctx, const ExprNode* e) {
-    if (stack::low()) return stack::onFresh([&] { return typeNode(n, ctx, e); });
-    using Owned = detail::Owned<TypeNode>;
+    if (stack::low()) return stack::onFresh([&] { return typeNode<H>(n, ctx, e); });
+    using Held = typename H::Held;
     switch (e->kind) {
       case ExprKind::Con: return &detail::kBaseNode;
       case ExprKind::BTrue:
@@ -401,52 +423,52 @@ struct Calc {
         Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
         const std::uint64_t tlams =
             static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
-        if (tlams == 0) return detail::retained(b.type);
+        if (tlams == 0) return H::share(b.type);
         if (b.shiftedBy != tlams) {
           b.shifted = liftType(NoFaults{}, 0, b.type, tlams);
           b.shiftedBy = tlams;
         }
-        return detail::retained(b.shifted.node());
+        return H::share(b.shifted.node());
       }
       case ExprKind::Lam: {
         if (!wellFormedType(n, ty(e->p0))) return nullptr;
         ctx.push_back(Bound{ty(e->p0), n});
-        const TypeNode* r = typeNode(n, ctx, ex(e->p1));
+        const TypeNode* r = typeNode<H>(n, ctx, ex(e->p1));
         ctx.pop_back();
         if (r == nullptr) return nullptr;
-        return detail::makeArrow(detail::retained(ty(e->p0)), r);
+        return H::arrow(ty(e->p0), r);
       }
       case ExprKind::Apply: {
-        const Owned tf(typeNode(n, ctx, ex(e->p0)));
+        const Held tf(typeNode<H>(n, ctx, ex(e->p0)));
         if (!tf) return nullptr;
-        const Owned ta(typeNode(n, ctx, ex(e->p1)));
+        const Held ta(typeNode<H>(n, ctx, ex(e->p1)));
         if (!ta) return nullptr;
         if (tf.get()->kind != TypeKind::Arrow || !detail::sameType(tf.get()->a, ta.get()))
           return nullptr;
-        return detail::retained(tf.get()->b);
+        return H::share(tf.get()->b);
       }
       case ExprKind::Cond: {
-        const Owned tc(typeNode(n, ctx, ex(e->p0)));
+        const Held tc(typeNode<H>(n, ctx, ex(e->p0)));
         if (!tc) return nullptr;
-        Owned tt(typeNode(n, ctx, ex(e->p1)));
+        Held tt(typeNode<H>(n, ctx, ex(e->p1)));
         if (!tt) return nullptr;
-        const Owned tu(typeNode(n, ctx, ex(e->p2)));
+        const Held tu(typeNode<H>(n, ctx, ex(e->p2)));
         if (!tu) return nullptr;
         if (tc.get()->kind != TypeKind::TBool || !detail::sameType(tt.get(), tu.get()))
           return nullptr;
         return tt.give();
       }
       case ExprKind::TLam: {
-        const TypeNode* r = typeNode(inc(n), ctx, ex(e->p0));
+        const TypeNode* r = typeNode<H>(inc(n), ctx, ex(e->p0));
         if (r == nullptr) return nullptr;
-        return detail::makeForAll(r);
+        return H::forAll(r);
       }
       case ExprKind::TApp: {
-        const Owned tg(typeNode(n, ctx, ex(e->p0)));
+        const Held tg(typeNode<H>(n, ctx, ex(e->p0)));
         if (!tg) return nullptr;
         if (!wellFormedType(n, ty(e->p1))) return nullptr;
         if (tg.get()->kind != TypeKind::ForAll) return nullptr;
-        return substInType(NoFaults{}, 0, Ty(e->p1), tg.get()->a).take();
+        return H::made(substInType(NoFaults{}, 0, Ty(e->p1), tg.get()->a));
       }
     }
     return nullptr;
@@ -466,9 +488,14 @@ struct Calc {
     return typeOf(n, bound, e.node());
   }
 
-  // The type of a closed term. The context's storage is kept per thread from one call to the
-  // next, emptied when the call ends, whether it returns or throws.
+  // The type of a closed term.
   static std::optional<Type> typeOf(const ExprNode* e) {
+    return withContext([e](Context& ctx) { return typeOf(0, ctx, e); });
+  }
+  // Runs f with a context for closed terms. Its storage is kept per thread from one call to the
+  // next, emptied when f ends, whether it returns or throws.
+  template <class F>
+  static auto withContext(F f) {
     thread_local Context ctx;
     struct Reset {
       Context& ctx;
@@ -477,7 +504,20 @@ struct Calc {
         if (ctx.capacity() > 4096) Context().swap(ctx);
       }
     } reset{ctx};
-    return typeOf(0, ctx, e);
+    return f(ctx);
+  }
+
+  // Whether two closed terms have equal types or are both ill-typed. The types are compared
+  // where they are made, under a draft scope of their own, and nothing is counted.
+  static bool typesAgree(const ExprNode* x, const ExprNode* y) {
+    const detail::DraftScope drafts;
+    if (!drafts.drafting()) return typeOf(x) == typeOf(y);  // the thread is ending
+    // The context's shifted types are let go of before the scope closes.
+    return withContext([x, y](Context& ctx) {
+      const TypeNode* tx = typeNode<Typing<true>>(0, ctx, x);
+      const TypeNode* ty = typeNode<Typing<true>>(0, ctx, y);
+      return tx == nullptr ? ty == nullptr : ty != nullptr && detail::sameType(tx, ty);
+    });
   }
 
   // ----- reduction ------------------------------------------------------------------------

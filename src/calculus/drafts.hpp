@@ -88,6 +88,44 @@ QUORVANE_ALWAYS_INLINE inline const TypeNode* forAllNode(const TypeNode* b) {
   return makeForAll(b);
 }
 
+// A block for a draft type under the open scope, when the inline cursor has no room.
+TypeNode* draftTypeBlock();
+
+/// Drafts that hold no reference of their children, for a caller that keeps the children
+/// alive until the scope closes and links the draft into no node that is kept: typing that
+/// only compares the types it makes.
+QUORVANE_ALWAYS_INLINE inline const TypeNode* leaningArrow(const TypeNode* a, const TypeNode* b) {
+  TypeNode* n = draftBlock<TypeNode>();
+  if (n == nullptr) n = draftTypeBlock();
+  *n = TypeNode{kDraft,
+                TypeKind::Arrow,
+                static_cast<bool>(a->hasTVar | b->hasTVar),
+                arrowBound(a->bound, b->bound),
+                0,
+                a,
+                b};
+  return n;
+}
+QUORVANE_ALWAYS_INLINE inline const TypeNode* leaningForAll(const TypeNode* b) {
+  TypeNode* n = draftBlock<TypeNode>();
+  if (n == nullptr) n = draftTypeBlock();
+  *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+  return n;
+}
+
+/// A node borrowed for as long as its owner keeps it: Owned's interface without the count.
+template <class Node>
+class Borrowed {
+ public:
+  explicit Borrowed(const Node* n) noexcept : n_(n) {}
+  explicit operator bool() const noexcept { return n_ != nullptr; }
+  const Node* get() const noexcept { return n_; }
+  const Node* give() const noexcept { return n_; }
+
+ private:
+  const Node* n_;
+};
+
 /// makeExpr of a node with one or two children (p1 may be null), inline for drafts.
 QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p0, const void* p1) {
   if (uncounted(p0) && (p1 == nullptr || uncounted(p1))) {
@@ -142,6 +180,8 @@ class DraftScope {
       reset(r);
   }
   DraftScope(const DraftScope&) = delete;
+  /// Whether nodes made now are drafts: false only on a thread that is ending.
+  bool drafting() const noexcept { return draftThread.region != nullptr; }
   DraftScope& operator=(const DraftScope&) = delete;
   /// A node made under this scope as one that outlives it, sharing every node that is not a
   /// draft; the caller owns its reference. Called at most once per scope.

@@ -831,6 +831,8 @@ bool DraftScope::openFirst() noexcept {
 
 void DraftScope::reset(Region* r) noexcept { r->reset(); }
 
+TypeNode* draftTypeBlock() { return draftThread.region->type(); }
+
 const ExprNode* DraftScope::keep(const ExprNode* e) {
   if (open_) {
     if (count(e).load(std::memory_order_relaxed) != kDraft) return retained(e);

@@ -68,6 +68,8 @@ struct Properties : BoolProperties<Tag> {
                                      std::int64_t n) {
     // A step that left the term as it was (the very same node) keeps its type.
     if (e1.same(e)) return check::evaluate(true, g, n);
+    // The types are compared without being kept; the report types both sides anew.
+    if (C::typesAgree(e.node(), e1.node())) return check::evaluate(true, g, n);
     OptType te = typeOf(e);
     OptType te1 = typeOf(e1);
     if (te == te1) return check::evaluate(true, g, n);

@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "calculus/core.hpp"
 #include "calculus/drafts.hpp"
 #include "quorvane/check/splitmix.hpp"
 #include "quorvane/system_f.hpp"
 #include "quorvane/system_f_gen.hpp"
+#include "quorvane/system_f_mutants.hpp"
+#include "testing/generators.hpp"
 
 namespace quorvane::tests {
 namespace {
@@ -24,6 +27,7 @@ namespace detail = calculus::detail;
 
 std::uint32_t countOf(const Type& t) { return detail::count(t.node()).load(); }
 std::uint32_t countOf(const Expr& e) { return detail::count(e.node()).load(); }
+std::uint32_t countOf(const SystemFMutants::Expr& e) { return detail::count(e.node()).load(); }
 
 TEST(Drafts, KeptNodesAreCountedCopiesThatOutliveTheScope) {
   const Type outside = Type::Arrow(Type::TVar(100), Type::Base());  // a counted node
@@ -176,6 +180,45 @@ TEST(Drafts, HandedOnResultsOutliveTheirThreadAndLaterDraws) {
     kept.clear();
   }).join();
   for (const Expr& e : drawn) EXPECT_EQ(SystemF::typeOf_(0, {inner}, e), std::optional(inner));
+}
+
+// Types compared as drafts agree with the types as counted nodes: on the steps of generated
+// terms, which under faults are often ill-typed or change their type, on pairs of unrelated
+// terms, and inside another scope. The terms come back at their own counts.
+TEST(Drafts, TypesComparedAsDraftsAreTheCountedTypes) {
+  using Calc = calculus::core::Calc<calculus::MutantTag>;
+  using Gen = testing::Generators<calculus::MutantTag>;
+  using M = SystemFMutants::Mutant;
+  using MExpr = SystemFMutants::Expr;
+  std::int64_t agree = 0, differ = 0, bothIllTyped = 0;
+  for (const M m : {M::NoMutant, M::SubstNoLift, M::TSubstNoIncr, M::SubstInTypeNoDecr,
+                    M::AppForgetSubst, M::CondFalseToTrue}) {
+    std::optional<MExpr> illTyped;  // the last step seen that has no type
+    for (std::uint64_t i = 0; i < 1500; ++i) {
+      const auto e = Gen::genExpr(calculus::Faults(m), check::mkSMGen(i), 40);
+      if (!e) continue;
+      const MExpr e1 = SystemFMutants::pstep(m, *e);
+      const MExpr other = illTyped.value_or(*e);
+      const std::uint32_t counts[] = {countOf(*e), countOf(e1)};
+      for (const auto& [x, y] : {std::pair{*e, e1}, std::pair{e1, other}}) {
+        const bool counted = SystemFMutants::typeOf(x) == SystemFMutants::typeOf(y);
+        const bool asDrafts = [&] {
+          if (i % 5 != 0) return Calc::typesAgree(x.node(), y.node());
+          const detail::DraftScope outer;  // the drafts are the outer scope's
+          return Calc::typesAgree(x.node(), y.node());
+        }();
+        ASSERT_EQ(asDrafts, counted) << show(x) << " / " << show(y);
+        ++(counted ? agree : differ);
+        if (!SystemFMutants::typeOf(x) && !SystemFMutants::typeOf(y)) ++bothIllTyped;
+      }
+      EXPECT_EQ(countOf(*e), counts[0]);
+      EXPECT_EQ(countOf(e1), counts[1]);
+      if (!SystemFMutants::typeOf(e1)) illTyped = e1;
+    }
+  }
+  EXPECT_GT(agree, 1000);
+  EXPECT_GT(differ, 100);
+  EXPECT_GT(bothIllTyped, 10);
 }
 
 }  // namespace
