@@ -680,11 +680,16 @@ struct Calc {
   }
 
   // The parallel step of e as a node whose reference the caller owns, or null when the step
-  // gives e itself. Parts that do not step are passed on as null, so that the walk over a
-  // term without a redex makes and counts nothing.
+  // gives e itself. Parts that do not step are passed on as null, so that the walk makes and
+  // counts nothing for them, and goes into no part without a redex.
+  // A term without a redex does not step, whatever the rules: that test is inline.
   template <class P>
-  static const ExprNode* pstepChanged(P p, const ExprNode* e) {
-    if (stack::low()) return stack::onFresh([&] { return pstepChanged(p, e); });
+  QUORVANE_ALWAYS_INLINE static const ExprNode* pstepChanged(P p, const ExprNode* e) {
+    return e->hasRedex ? pstepRedexes(p, e) : nullptr;
+  }
+  template <class P>
+  static const ExprNode* pstepRedexes(P p, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return pstepRedexes(p, e); });
     ++reductionCounters.pstepNodes;
     using Owned = detail::Owned<ExprNode>;
     switch (e->kind) {

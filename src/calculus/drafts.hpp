@@ -130,8 +130,13 @@ class Borrowed {
 QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p0, const void* p1) {
   if (uncounted(p0) && (p1 == nullptr || uncounted(p1))) {
     if (ExprNode* n = draftBlock<ExprNode>()) {
-      *n = ExprNode{kDraft, k,  static_cast<bool>(hasTVarIn(p0) | (p1 != nullptr && hasTVarIn(p1))),
-                    0,      p0, p1,
+      *n = ExprNode{kDraft,
+                    k,
+                    static_cast<bool>(hasTVarIn(p0) | (p1 != nullptr && hasTVarIn(p1))),
+                    redexIn(k, p0, p1, nullptr),
+                    0,
+                    p0,
+                    p1,
                     nullptr};
       return n;
     }

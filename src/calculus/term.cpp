@@ -34,7 +34,7 @@ constexpr std::array<ExprNode, kSmallIndices> makeVarNodes() {
   std::array<ExprNode, kSmallIndices> nodes{};
   for (std::int64_t i = 0; i < kSmallIndices; ++i)
     nodes[static_cast<std::size_t>(i)] =
-        ExprNode{kImmortal, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
+        ExprNode{kImmortal, ExprKind::Var, false, false, i, nullptr, nullptr, nullptr};
   return nodes;
 }
 
@@ -856,9 +856,11 @@ const ExprNode* DraftScope::keep(const ExprNode* e) {
 constinit TypeNode kBaseNode{kImmortal, TypeKind::Base, false, 0, 0, nullptr, nullptr};
 constinit TypeNode kTBoolNode{kImmortal, TypeKind::TBool, false, 0, 0, nullptr, nullptr};
 constinit std::array<TypeNode, kSmallIndices> kTVarNodes = makeTVarNodes();
-constinit ExprNode kConNode{kImmortal, ExprKind::Con, false, 0, nullptr, nullptr, nullptr};
-constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, false, 0, nullptr, nullptr, nullptr};
-constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, false, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kConNode{kImmortal, ExprKind::Con, false, false, 0, nullptr, nullptr, nullptr};
+constinit ExprNode kBTrueNode{kImmortal, ExprKind::BTrue, false,   false,
+                              0,         nullptr,         nullptr, nullptr};
+constinit ExprNode kBFalseNode{kImmortal, ExprKind::BFalse, false,   false,
+                               0,         nullptr,          nullptr, nullptr};
 constinit std::array<ExprNode, kSmallIndices> kVarNodes = makeVarNodes();
 
 void destroyType(const TypeNode* n) noexcept { freeTypes(n, Frees{}); }
@@ -907,7 +909,7 @@ const ExprNode* makeVar(std::int64_t i) {
   if (i >= 0 && i < kSmallIndices) return &kVarNodes[static_cast<std::size_t>(i)];
   const std::uint32_t rc = draftThread.region != nullptr ? kDraft : 1;
   ExprNode* n = rc == kDraft ? draftThread.region->expr() : newExpr();
-  *n = ExprNode{rc, ExprKind::Var, false, i, nullptr, nullptr, nullptr};
+  *n = ExprNode{rc, ExprKind::Var, false, false, i, nullptr, nullptr, nullptr};
   return n;
 }
 
@@ -924,11 +926,14 @@ const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void*
     r->adoptChild(p0, k == ExprKind::Lam);
     r->adoptChild(p1, k == ExprKind::TApp);
     r->adoptChild(p2, false);
-    *n = ExprNode{kDraft, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), 0, p0, p1, p2};
+    *n = ExprNode{
+        kDraft, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), redexIn(k, p0, p1, p2), 0, p0,
+        p1,     p2};
     return n;
   }
   ExprNode* n = newExpr();
-  *n = ExprNode{1, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), 0, p0, p1, p2};
+  *n = ExprNode{
+      1, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), redexIn(k, p0, p1, p2), 0, p0, p1, p2};
   return n;
 }
 

@@ -129,9 +129,10 @@ TEST(LargeTerms, ContextEntryShiftedOnLookupEqualsOneShiftPerTypeAbstraction) {
 }
 
 // A term shared with itself k times over: a tree of 2^k applications in k nodes, so that one
-// walk over it takes far longer than any test runs.
+// walk over it takes far longer than any test runs. Its leaves are redexes, so that a step
+// cannot pass over any part of it.
 Expr doubled(std::int64_t k) {
-  Expr e = Con();
+  Expr e = Apply(Lam(Base(), Var(0)), Con());
   for (std::int64_t i = 0; i < k; ++i) e = Apply(e, e);
   return e;
 }

@@ -78,12 +78,35 @@ struct ExprNode {
   bool hasTVar;        // whether a TVar occurs in an annotation or type argument of the term:
                        // a term without one is unchanged by every shift and substitution of
                        // type variables
+  bool hasRedex;       // whether a redex occurs in the term: a term without one does not step
   std::int64_t index;  // Var
   const void*
       p0;  // Lam annotation (TypeNode), TApp term, Apply function, Cond condition, TLam body
   const void* p1;  // Lam body, TApp type (TypeNode), Apply argument, Cond then-branch
   const void* p2;  // Cond else-branch
 };
+
+/// Whether a term node of kind k with parts p0, p1 and p2 holds a redex: is one, or has one in
+/// a part that is a term. Without a branch on the parts: which of them hold one is as
+/// unforeseeable as the term.
+QUORVANE_ALWAYS_INLINE constexpr bool redexIn(ExprKind k, const void* p0, const void* p1,
+                                              const void* p2) noexcept {
+  const auto part = [](const void* p) { return static_cast<const ExprNode*>(p); };
+  switch (k) {
+    case ExprKind::Lam: return part(p1)->hasRedex;
+    case ExprKind::TLam: return part(p0)->hasRedex;
+    case ExprKind::TApp:
+      return static_cast<bool>(part(p0)->hasRedex | (part(p0)->kind == ExprKind::TLam));
+    case ExprKind::Apply:
+      return static_cast<bool>(part(p0)->hasRedex | part(p1)->hasRedex |
+                               (part(p0)->kind == ExprKind::Lam));
+    case ExprKind::Cond:
+      return static_cast<bool>(part(p0)->hasRedex | part(p1)->hasRedex | part(p2)->hasRedex |
+                               (part(p0)->kind == ExprKind::BTrue) |
+                               (part(p0)->kind == ExprKind::BFalse));
+    default: return false;
+  }
+}
 
 /// The bound of the free type variables of a type that records boundUnknown: no bound is
 /// kept for types with a free index of boundUnknown or more.
