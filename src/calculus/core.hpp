@@ -356,9 +356,14 @@ struct Calc {
 
   // ----- typing ---------------------------------------------------------------------------
 
-  static bool wellFormedType(std::int64_t n, const TypeNode* t) {
-    if (stack::low()) return stack::onFresh([&] { return wellFormedType(n, t); });
+  // A type without a type variable is well formed at every depth: that test is inline.
+  QUORVANE_ALWAYS_INLINE static bool wellFormedType(std::int64_t n, const TypeNode* t) {
+    return !t->hasTVar || wellFormedWalk(n, t);
+  }
+  static bool wellFormedWalk(std::int64_t n, const TypeNode* t) {
+    if (stack::low()) return stack::onFresh([&] { return wellFormedWalk(n, t); });
     for (;;) {
+      if (!t->hasTVar) return true;
       switch (t->kind) {
         case TypeKind::Base:
         case TypeKind::TBool: return true;
@@ -408,27 +413,44 @@ struct Calc {
     static const TypeNode* made(Type t) { return borrowed ? t.node() : t.take(); }
   };
 
-  // The type of e, held as H says, or null when e is ill-typed.
+  // The context entry of Var x, or null when there is none.
+  QUORVANE_ALWAYS_INLINE static Bound* entryOf(Context& ctx, std::int64_t x) {
+    if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return nullptr;
+    return &ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+  }
+
+  // The type of e, held as H says, or null when e is ill-typed. Con and a Var bound under the
+  // same type abstractions, about half of a term's nodes, are typed without a call.
   template <class H = Typing<false>>
-  static const TypeNode* typeNode(std::int64_t n, Context& ctx, const ExprNode* e) {
-    if (stack::low()) return stack::onFresh([&] { return typeNode<H>(n, ctx, e); });
+  QUORVANE_ALWAYS_INLINE static const TypeNode* typeNode(std::int64_t n, Context& ctx,
+                                                         const ExprNode* e) {
+    if (e->kind == ExprKind::Con) return &detail::kBaseNode;
+    if (e->kind == ExprKind::Var) {
+      const Bound* b = entryOf(ctx, e->index);
+      if (b == nullptr) return nullptr;
+      if (b->depth == n) return H::share(b->type);
+    }
+    return typeOfNode<H>(n, ctx, e);
+  }
+  template <class H>
+  static const TypeNode* typeOfNode(std::int64_t n, Context& ctx, const ExprNode* e) {
+    if (stack::low()) return stack::onFresh([&] { return typeOfNode<H>(n, ctx, e); });
     using Held = typename H::Held;
     switch (e->kind) {
       case ExprKind::Con: return &detail::kBaseNode;
       case ExprKind::BTrue:
       case ExprKind::BFalse: return &detail::kTBoolNode;
       case ExprKind::Var: {
-        const std::int64_t x = e->index;
-        if (x < 0 || static_cast<std::uint64_t>(x) >= ctx.size()) return nullptr;
-        Bound& b = ctx[ctx.size() - 1 - static_cast<std::size_t>(x)];
+        Bound* b = entryOf(ctx, e->index);
+        if (b == nullptr) return nullptr;
         const std::uint64_t tlams =
-            static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b.depth);
-        if (tlams == 0) return H::share(b.type);
-        if (b.shiftedBy != tlams) {
-          b.shifted = liftType(NoFaults{}, 0, b.type, tlams);
-          b.shiftedBy = tlams;
+            static_cast<std::uint64_t>(n) - static_cast<std::uint64_t>(b->depth);
+        if (tlams == 0) return H::share(b->type);
+        if (b->shiftedBy != tlams) {
+          b->shifted = liftType(NoFaults{}, 0, b->type, tlams);
+          b->shiftedBy = tlams;
         }
-        return H::share(b.shifted.node());
+        return H::share(b->shifted.node());
       }
       case ExprKind::Lam: {
         if (!wellFormedType(n, ty(e->p0))) return nullptr;
