@@ -3,7 +3,7 @@
 //
 // Every recursive rule begins with a stack check that continues it on a fresh stack segment
 // when the current one runs low, so that terms of any depth that fits in memory are handled;
-// the check is also an interruption point every few dozen calls. Evaluation that need not end
+// the check is also an interruption point every hundred or so calls. Evaluation that need not end
 // (traces, peval) passes an interruption point at every step as well, so that a caller can
 // bound any of them with a deadline.
 //

@@ -30,11 +30,13 @@ thread_local constinit State state __attribute__((tls_model("initial-exec"))){};
 
 namespace {
 
-// low() looks at the stack every kCallsPerCheck calls, so the margin must hold that many
-// recursive levels of any guarded function, whatever it calls in between (8 KiB a level,
-// several times what the largest rule uses, also under the sanitizers).
-constexpr std::int32_t kCallsPerCheck = 32;
-constexpr std::size_t kMargin = 256 * 1024;
+// low() looks at the stack once in so many calls that the margin holds that many recursive
+// levels of any guarded function, whatever it calls in between, at 8 KiB a level (several
+// times what the largest rule uses, also under the sanitizers), and at most once in
+// kCallsPerCheck calls. A stack with less than the full margin is looked at more often.
+constexpr std::size_t kLevel = 8 * 1024;
+constexpr std::size_t kMargin = 1024 * 1024;
+constexpr std::int32_t kCallsPerCheck = static_cast<std::int32_t>(kMargin / kLevel);
 constexpr std::size_t kSegment = 8 * 1024 * 1024;  // the default size of a thread's stack
 constexpr std::size_t kKeep = 16;                  // unused segments cached per thread
 
@@ -42,9 +44,13 @@ std::uintptr_t stackPointer() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 }
 
+// The calls between two looks at the stack on the stack in use.
+thread_local std::int32_t callsPerCheck = 1;
+
 // The lowest safe address of the calling thread's own stack, or 0 when it cannot be known
-// (then the stack is never reported low).
+// (then the stack is never reported low); sets the calls between two looks at it.
 std::uintptr_t threadLimit() noexcept {
+  callsPerCheck = kCallsPerCheck;
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
   void* lowest = nullptr;
@@ -53,6 +59,7 @@ std::uintptr_t threadLimit() noexcept {
   pthread_attr_destroy(&attr);
   if (!known) return 0;
   const std::size_t margin = size / 2 < kMargin ? size / 2 : kMargin;
+  callsPerCheck = margin < kLevel ? 1 : static_cast<std::int32_t>(margin / kLevel);
   return reinterpret_cast<std::uintptr_t>(lowest) + margin;
 }
 
@@ -142,8 +149,8 @@ void trampoline() {
 
 bool lowSlow() noexcept {
   State& s = state;
-  s.countdown = kCallsPerCheck;
   if (s.limit == UINTPTR_MAX) s.limit = threadLimit();
+  s.countdown = callsPerCheck;
   return stackPointer() < s.limit;
 }
 
@@ -162,7 +169,9 @@ void runOnFresh(void (*fn)(void*), void* arg) {
   makecontext(&sw.callee, trampoline, 0);
 
   const std::uintptr_t savedLimit = state.limit;
+  const std::int32_t savedCalls = callsPerCheck;
   state.limit = reinterpret_cast<std::uintptr_t>(seg->lowest()) + kMargin;
+  callsPerCheck = kCallsPerCheck;
   pending = &sw;
 #if defined(QUORVANE_ASAN_FIBERS)
   __sanitizer_start_switch_fiber(&sw.fakeStack, seg->lowest(), seg->size());
@@ -172,6 +181,7 @@ void runOnFresh(void (*fn)(void*), void* arg) {
   __sanitizer_finish_switch_fiber(sw.fakeStack, nullptr, nullptr);
 #endif
   state.limit = savedLimit;
+  callsPerCheck = savedCalls;
   cache.give(seg);
   if (sw.error) std::rethrow_exception(std::move(sw.error));
 }

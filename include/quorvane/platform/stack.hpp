@@ -4,7 +4,7 @@
 //
 //   if (stack::low()) return stack::onFresh([&] { return liftType(p, n, t); });
 //
-// low() counts down on every call and looks at the stack only every few dozen calls, with a
+// low() counts down on every call and looks at the stack only every hundred or so calls, with a
 // margin large enough for the frames in between; it is also an interruption point
 // (platform/deadline.hpp) at that moment, so that a deadline can stop one long recursive
 // operation. onFresh() runs its function on a segment of its own (mapped once and then
