@@ -525,10 +525,22 @@ bool handOn(char* chunk, const Node* n) {
   c.store(kChunked + words, std::memory_order_relaxed);
   return true;
 }
+// The walk goes into a part only when it is a draft not yet handed on: parts are often static
+// leaves or shared.
+QUORVANE_ALWAYS_INLINE inline bool isDraft(const void* n) noexcept {
+  return std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(const_cast<void*>(n)))
+             .load(std::memory_order_relaxed) == kDraft;
+}
+QUORVANE_ALWAYS_INLINE inline void handOnTypePart(char* chunk, const void* t) {
+  if (isDraft(t)) handOnType(chunk, ty(t));
+}
+QUORVANE_ALWAYS_INLINE inline void handOnExprPart(char* chunk, const void* e) {
+  if (isDraft(e)) handOnExpr(chunk, ex(e));
+}
 void handOnType(char* chunk, const TypeNode* t) {
   if (stack::lowNoInterrupt()) return stack::onFresh([&] { handOnType(chunk, t); });
   while (handOn(chunk, t) && (t->kind == TypeKind::Arrow || t->kind == TypeKind::ForAll)) {
-    if (t->kind == TypeKind::Arrow) handOnType(chunk, t->b);
+    if (t->kind == TypeKind::Arrow) handOnTypePart(chunk, t->b);
     t = t->a;
   }
 }
@@ -536,13 +548,13 @@ void handOnExpr(char* chunk, const ExprNode* e) {
   if (stack::lowNoInterrupt()) return stack::onFresh([&] { handOnExpr(chunk, e); });
   while (handOn(chunk, e)) {
     switch (e->kind) {
-      case ExprKind::Lam: handOnType(chunk, ty(e->p0)), e = ex(e->p1); break;
+      case ExprKind::Lam: handOnTypePart(chunk, e->p0), e = ex(e->p1); break;
       case ExprKind::Cond:
-        handOnExpr(chunk, ex(e->p2)), handOnExpr(chunk, ex(e->p1)), e = ex(e->p0);
+        handOnExprPart(chunk, e->p2), handOnExprPart(chunk, e->p1), e = ex(e->p0);
         break;
-      case ExprKind::Apply: handOnExpr(chunk, ex(e->p1)), e = ex(e->p0); break;
+      case ExprKind::Apply: handOnExprPart(chunk, e->p1), e = ex(e->p0); break;
       case ExprKind::TLam: e = ex(e->p0); break;
-      case ExprKind::TApp: handOnType(chunk, ty(e->p1)), e = ex(e->p0); break;
+      case ExprKind::TApp: handOnTypePart(chunk, e->p1), e = ex(e->p0); break;
       default: return;
     }
   }
