@@ -19,14 +19,7 @@
 #include <cstring>
 #include <utility>
 
-// Forces the handles' tiny operations inline, where the optimiser might otherwise keep them
-// out of line in large rules. Sanitizer builds skip it: instrumented, forced inlining makes
-// large test functions very slow to compile and buys nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVANE_ALWAYS_INLINE
-#else
-#define QUORVANE_ALWAYS_INLINE [[gnu::always_inline]]
-#endif
+#include "quorvane/platform/inline.hpp"
 
 namespace quorvane::calculus {
 

@@ -26,6 +26,7 @@
 #include "quorvane/check/show.hpp"
 #include "quorvane/check/splitmix.hpp"
 #include "quorvane/platform/deadline.hpp"
+#include "quorvane/platform/inline.hpp"
 #include "quorvane/platform/lazy.hpp"
 
 namespace quorvane::check {
@@ -129,9 +130,10 @@ std::string exceptionReason(std::string_view what);
 CaseResult exceptionResult(std::string_view what);
 
 /// Runs f, turning an exception into a failing (or, for Discarded, discarded) result. The
-/// deadline's interruption passes through: it belongs to the timeout that armed it.
+/// deadline's interruption passes through: it belongs to the timeout that armed it. Inline:
+/// every case passes through several of these.
 template <class F>
-CaseResult protect(F&& f) {
+QUORVANE_ALWAYS_INLINE inline CaseResult protect(F&& f) {
   try {
     return f();
   } catch (const platform::Interrupted&) {
