@@ -185,9 +185,9 @@ class DraftScope {
       reset(r);
   }
   DraftScope(const DraftScope&) = delete;
+  DraftScope& operator=(const DraftScope&) = delete;
   /// Whether nodes made now are drafts: false only on a thread that is ending.
   bool drafting() const noexcept { return draftThread.region != nullptr; }
-  DraftScope& operator=(const DraftScope&) = delete;
   /// A node made under this scope as one that outlives it, sharing every node that is not a
   /// draft; the caller owns its reference. Called at most once per scope.
   /// The outermost scope hands e on where it is when it may (see Region), which happens as

@@ -182,6 +182,9 @@ void runOnFresh(void (*fn)(void*), void* arg) {
 #endif
   state.limit = savedLimit;
   callsPerCheck = savedCalls;
+  // The calling stack is already past its limit, so the next guarded call looks at it again:
+  // the countdown the segment left would let a sibling recursion run unchecked below it.
+  state.countdown = 1;
   cache.give(seg);
   if (sw.error) std::rethrow_exception(std::move(sw.error));
 }

@@ -83,6 +83,44 @@ TEST(Stack, ThreadWithASmallStackRecursesDeeply) {
   EXPECT_EQ(result, std::uint64_t{1'000'000} * 1'000'001 / 2);
 }
 
+// A recursion whose levels take 6 KiB each, and at every level, after the deeper part has
+// returned (from a fresh segment, below the stack's limit), a sibling recursion of more levels
+// than the guard lets pass between two looks at the stack.
+[[gnu::noinline]] void wideChain(int k) {
+  if (stack::low()) return stack::onFresh([&] { wideChain(k); });
+  volatile char frame[6000];
+  frame[0] = frame[sizeof frame - 1] = static_cast<char>(k);
+  if (k > 0) wideChain(k - 1);
+  asm volatile("" ::: "memory");
+}
+[[gnu::noinline]] void wideTree(int d) {
+  if (stack::low()) return stack::onFresh([&] { wideTree(d); });
+  volatile char frame[6000];
+  frame[0] = frame[sizeof frame - 1] = static_cast<char>(d);
+  if (d < 1300) wideTree(d + 1);
+  wideChain(130);
+  asm volatile("" ::: "memory");
+}
+
+TEST(Stack, SiblingsOfARecursionThatReturnedFromASegmentAreGuarded) {
+  for (const std::size_t size : {std::size_t{256} * 1024, std::size_t{8} * 1024 * 1024}) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attr,
+                  [](void*) -> void* {
+                    wideTree(0);
+                    return nullptr;
+                  },
+                  nullptr),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+  }
+}
+
 // 0, 1, ..., n, each read through n - k sequences nested inside one another.
 Lazy<std::uint64_t> countUp(std::uint64_t n) {
   if (n > 0)
