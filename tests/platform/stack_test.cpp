@@ -89,14 +89,16 @@ TEST(Stack, ThreadWithASmallStackRecursesDeeply) {
 [[gnu::noinline]] void wideChain(int k) {
   if (stack::low()) return stack::onFresh([&] { wideChain(k); });
   volatile char frame[6000];
-  frame[0] = frame[sizeof frame - 1] = static_cast<char>(k);
+  frame[0] = static_cast<char>(k);
+  frame[sizeof frame - 1] = static_cast<char>(k);
   if (k > 0) wideChain(k - 1);
   asm volatile("" ::: "memory");
 }
 [[gnu::noinline]] void wideTree(int d) {
   if (stack::low()) return stack::onFresh([&] { wideTree(d); });
   volatile char frame[6000];
-  frame[0] = frame[sizeof frame - 1] = static_cast<char>(d);
+  frame[0] = static_cast<char>(d);
+  frame[sizeof frame - 1] = static_cast<char>(d);
   if (d < 1300) wideTree(d + 1);
   wideChain(130);
   asm volatile("" ::: "memory");
