@@ -37,15 +37,15 @@ inline constexpr std::size_t kChunkHead = 16;
 extern constinit thread_local DraftThread draftThread;
 
 static_assert(offsetof(TypeNode, rc) == 0 && offsetof(ExprNode, rc) == 0);
-static_assert(offsetof(TypeNode, hasTVar) == offsetof(ExprNode, hasTVar));
 
-// Whether the node behind a child pointer, a type or a term, is never counted.
-QUORVANE_ALWAYS_INLINE inline bool uncounted(const void* p) noexcept {
+// The count of the node behind a child pointer, a type or a term.
+QUORVANE_ALWAYS_INLINE inline std::uint32_t countOfPart(const void* p) noexcept {
   return std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(const_cast<void*>(p)))
-             .load(std::memory_order_relaxed) >= kDraft;
+      .load(std::memory_order_relaxed);
 }
-QUORVANE_ALWAYS_INLINE inline bool hasTVarIn(const void* p) noexcept {
-  return static_cast<const unsigned char*>(p)[offsetof(TypeNode, hasTVar)] != 0;
+// Whether the node behind a child pointer is never counted.
+QUORVANE_ALWAYS_INLINE inline bool uncounted(const void* p) noexcept {
+  return countOfPart(p) >= kDraft;
 }
 
 template <class Node>
@@ -63,13 +63,7 @@ template <bool childrenUncounted = false>
 QUORVANE_ALWAYS_INLINE inline const TypeNode* arrowNode(const TypeNode* a, const TypeNode* b) {
   if (childrenUncounted || (uncounted(a) && uncounted(b))) {
     if (TypeNode* n = draftBlock<TypeNode>()) {
-      *n = TypeNode{kDraft,
-                    TypeKind::Arrow,
-                    static_cast<bool>(a->hasTVar | b->hasTVar),
-                    arrowBound(a->bound, b->bound),
-                    0,
-                    a,
-                    b};
+      *n = arrowFields(kDraft, a, b);
       return n;
     }
   }
@@ -81,7 +75,7 @@ template <bool childUncounted = false>
 QUORVANE_ALWAYS_INLINE inline const TypeNode* forAllNode(const TypeNode* b) {
   if (childUncounted || uncounted(b)) {
     if (TypeNode* n = draftBlock<TypeNode>()) {
-      *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+      *n = forAllFields(kDraft, b);
       return n;
     }
   }
@@ -90,26 +84,22 @@ QUORVANE_ALWAYS_INLINE inline const TypeNode* forAllNode(const TypeNode* b) {
 
 // A block for a draft type under the open scope, when the inline cursor has no room.
 TypeNode* draftTypeBlock();
+QUORVANE_ALWAYS_INLINE inline TypeNode* draftType() {
+  TypeNode* n = draftBlock<TypeNode>();
+  return n != nullptr ? n : draftTypeBlock();
+}
 
 /// Drafts that hold no reference of their children, for a caller that keeps the children
 /// alive until the scope closes and links the draft into no node that is kept: typing that
 /// only compares the types it makes.
 QUORVANE_ALWAYS_INLINE inline const TypeNode* leaningArrow(const TypeNode* a, const TypeNode* b) {
-  TypeNode* n = draftBlock<TypeNode>();
-  if (n == nullptr) n = draftTypeBlock();
-  *n = TypeNode{kDraft,
-                TypeKind::Arrow,
-                static_cast<bool>(a->hasTVar | b->hasTVar),
-                arrowBound(a->bound, b->bound),
-                0,
-                a,
-                b};
+  TypeNode* n = draftType();
+  *n = arrowFields(kDraft, a, b);
   return n;
 }
 QUORVANE_ALWAYS_INLINE inline const TypeNode* leaningForAll(const TypeNode* b) {
-  TypeNode* n = draftBlock<TypeNode>();
-  if (n == nullptr) n = draftTypeBlock();
-  *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+  TypeNode* n = draftType();
+  *n = forAllFields(kDraft, b);
   return n;
 }
 
@@ -130,14 +120,7 @@ class Borrowed {
 QUORVANE_ALWAYS_INLINE inline const ExprNode* exprNode(ExprKind k, const void* p0, const void* p1) {
   if (uncounted(p0) && (p1 == nullptr || uncounted(p1))) {
     if (ExprNode* n = draftBlock<ExprNode>()) {
-      *n = ExprNode{kDraft,
-                    k,
-                    static_cast<bool>(hasTVarIn(p0) | (p1 != nullptr && hasTVarIn(p1))),
-                    redexIn(k, p0, p1, nullptr),
-                    0,
-                    p0,
-                    p1,
-                    nullptr};
+      *n = exprFields(kDraft, k, p0, p1, nullptr);
       return n;
     }
   }

@@ -527,15 +527,11 @@ bool handOn(char* chunk, const Node* n) {
 }
 // The walk goes into a part only when it is a draft not yet handed on: parts are often static
 // leaves or shared.
-QUORVANE_ALWAYS_INLINE inline bool isDraft(const void* n) noexcept {
-  return std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(const_cast<void*>(n)))
-             .load(std::memory_order_relaxed) == kDraft;
-}
 QUORVANE_ALWAYS_INLINE inline void handOnTypePart(char* chunk, const void* t) {
-  if (isDraft(t)) handOnType(chunk, ty(t));
+  if (countOfPart(t) == kDraft) handOnType(chunk, ty(t));
 }
 QUORVANE_ALWAYS_INLINE inline void handOnExprPart(char* chunk, const void* e) {
-  if (isDraft(e)) handOnExpr(chunk, ex(e));
+  if (countOfPart(e) == kDraft) handOnExpr(chunk, ex(e));
 }
 void handOnType(char* chunk, const TypeNode* t) {
   if (stack::lowNoInterrupt()) return stack::onFresh([&] { handOnType(chunk, t); });
@@ -895,13 +891,11 @@ const TypeNode* makeArrow(const TypeNode* a, const TypeNode* b) {
   if (Region* r = draftThread.region) {
     TypeNode* n = r->type();
     r->adopt(a), r->adopt(b);
-    *n = TypeNode{
-        kDraft, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a, b};
+    *n = arrowFields(kDraft, a, b);
     return n;
   }
   TypeNode* n = newType();
-  *n = TypeNode{1, TypeKind::Arrow, a->hasTVar || b->hasTVar, arrowBound(a->bound, b->bound), 0, a,
-                b};
+  *n = arrowFields(1, a, b);
   return n;
 }
 
@@ -909,11 +903,11 @@ const TypeNode* makeForAll(const TypeNode* b) {
   if (Region* r = draftThread.region) {
     TypeNode* n = r->type();
     r->adopt(b);
-    *n = TypeNode{kDraft, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+    *n = forAllFields(kDraft, b);
     return n;
   }
   TypeNode* n = newType();
-  *n = TypeNode{1, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+  *n = forAllFields(1, b);
   return n;
 }
 
@@ -925,27 +919,17 @@ const ExprNode* makeVar(std::int64_t i) {
   return n;
 }
 
-// Whether a TVar occurs in the node behind a child pointer (a term or a type, both of which
-// keep the flag at the same offset), or false for an absent child.
-static_assert(offsetof(TypeNode, hasTVar) == offsetof(ExprNode, hasTVar));
-static bool hasTVarAt(const void* p) noexcept {
-  return p != nullptr && static_cast<const unsigned char*>(p)[offsetof(ExprNode, hasTVar)] != 0;
-}
-
 const ExprNode* makeExpr(ExprKind k, const void* p0, const void* p1, const void* p2) {
   if (Region* r = draftThread.region) {
     ExprNode* n = r->expr();
     r->adoptChild(p0, k == ExprKind::Lam);
     r->adoptChild(p1, k == ExprKind::TApp);
     r->adoptChild(p2, false);
-    *n = ExprNode{
-        kDraft, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), redexIn(k, p0, p1, p2), 0, p0,
-        p1,     p2};
+    *n = exprFields(kDraft, k, p0, p1, p2);
     return n;
   }
   ExprNode* n = newExpr();
-  *n = ExprNode{
-      1, k, hasTVarAt(p0) || hasTVarAt(p1) || hasTVarAt(p2), redexIn(k, p0, p1, p2), 0, p0, p1, p2};
+  *n = exprFields(1, k, p0, p1, p2);
   return n;
 }
 

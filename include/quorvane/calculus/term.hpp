@@ -120,6 +120,39 @@ constexpr std::uint16_t forAllBound(std::uint16_t body) noexcept {
   return body == boundUnknown || body == 0 ? body : static_cast<std::uint16_t>(body - 1);
 }
 
+/// The fields of new nodes with count rc, wherever they are made: the flags and bound each
+/// records follow from its parts. A term's parts may be types or terms (see ExprNode); its
+/// first part is always there, the others may be null.
+static_assert(offsetof(TypeNode, hasTVar) == offsetof(ExprNode, hasTVar));
+QUORVANE_ALWAYS_INLINE inline bool partHasTVar(const void* p) noexcept {
+  return static_cast<const unsigned char*>(p)[offsetof(TypeNode, hasTVar)] != 0;
+}
+QUORVANE_ALWAYS_INLINE inline TypeNode arrowFields(std::uint32_t rc, const TypeNode* a,
+                                                   const TypeNode* b) noexcept {
+  return TypeNode{rc,
+                  TypeKind::Arrow,
+                  static_cast<bool>(a->hasTVar | b->hasTVar),
+                  arrowBound(a->bound, b->bound),
+                  0,
+                  a,
+                  b};
+}
+QUORVANE_ALWAYS_INLINE inline TypeNode forAllFields(std::uint32_t rc, const TypeNode* b) noexcept {
+  return TypeNode{rc, TypeKind::ForAll, b->hasTVar, forAllBound(b->bound), 0, b, nullptr};
+}
+QUORVANE_ALWAYS_INLINE inline ExprNode exprFields(std::uint32_t rc, ExprKind k, const void* p0,
+                                                  const void* p1, const void* p2) noexcept {
+  return ExprNode{rc,
+                  k,
+                  static_cast<bool>(partHasTVar(p0) | (p1 != nullptr && partHasTVar(p1)) |
+                                    (p2 != nullptr && partHasTVar(p2))),
+                  redexIn(k, p0, p1, p2),
+                  0,
+                  p0,
+                  p1,
+                  p2};
+}
+
 void destroyType(const TypeNode* n) noexcept;
 void destroyExpr(const ExprNode* n) noexcept;
 TypeNode* allocType();
